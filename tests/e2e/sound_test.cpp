@@ -1,0 +1,119 @@
+// Sound and speed: a program sounds the tone with the sound timer at 255, and the
+// recording of what the emulator played is heard end to end: pitch falling a step
+// a frame, level, ring-out, and how long the falling part lasts at two speeds.
+//
+// These are the only scenarios that time anything. They check that the loop keeps
+// its pace and that the speed setting works at all, so the tolerances are wide.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/e2e/emulator.h"
+#include "tests/e2e/recording.h"
+
+namespace e2e {
+namespace {
+
+constexpr double FramesPerSecond = 31;  // each flip waits for 1/31 s
+constexpr double SampleRate = 44100;    // the tone's own rate
+constexpr double ToneHertz = 600;
+constexpr int Requests = 255;           // the sound timer's value
+constexpr double Tolerance = 0.25;
+
+double heard(double rate)
+{
+    return ToneHertz * rate / SampleRate;
+}
+
+// Sound timer 255, then a jump to itself for ever.
+std::vector<std::uint8_t> fallingToneProgram()
+{
+    return program({0x60FF, 0xF018, 0x1204});
+}
+
+std::optional<Recording> recordingOf(Emulator& emulator)
+{
+    emulator.exitByKeys();
+    EXPECT_TRUE(emulator.process().waitForExit(Seconds(5))) << "Exit did not end the emulator";
+    std::string why;
+    auto recording = readRecording(emulator.recording(), why);
+    EXPECT_TRUE(recording) << why;
+    if (recording && !recording->headerComplete) {
+        std::printf("[ note     ] the recording's data size was never filled in (the audio device "
+                    "was not closed)\n");
+    }
+    return recording;
+}
+
+// What every run of the tone shows, whatever the speed: a falling pitch in steps of
+// speed x 100 samples per second, one a frame, at a quarter of the sample's 0.8 of
+// full scale, ending on 45000 samples per second for one whole play of the sample.
+void expectFallingTone(const FallingTone& tone, int speed)
+{
+    EXPECT_NEAR(tone.peak, 0.25 * 0.8, 0.02) << "level";
+    EXPECT_GE(tone.firstHertz, heard(70400) - 60) << "starts near the top of the run";
+    EXPECT_LE(tone.firstHertz, heard(70400) + 3);
+    EXPECT_NEAR(tone.lastHertz, heard(45000), 3) << "ends at the lowest rate";
+    // At low speeds the last two rates lie too close to tell apart within a frame,
+    // so the ring-out is known to about a frame: the timed tolerance applies.
+    EXPECT_NEAR(tone.ringOutSeconds, 8820 / 45000.0, Tolerance * 8820 / 45000.0)
+        << "the last play rings out to its end";
+    EXPECT_TRUE(tone.neverRises);
+    const double step = heard(speed * 100.0);
+    EXPECT_NEAR(tone.stepHertz, step, Tolerance * step)
+        << "the pitch falls by " << speed << " requests a frame";
+    const double frames = std::ceil(static_cast<double>(Requests) / speed);
+    EXPECT_NEAR(static_cast<double>(tone.steps.size()), frames, 0.15 * frames + 1) << "one step a frame";
+}
+
+class Sound : public Scenario {};
+
+TEST_F(Sound, AtNormalSpeedTheFallingToneLastsAboutFourTenthsOfASecond)
+{
+    writeFile(cwd() / "tone.ch8", fallingToneProgram());
+    Emulator& emulator = startEmulator();
+    ASSERT_TRUE(emulator.waitForMainWindow());
+    emulator.openRomByKeys();
+    ASSERT_TRUE(chooseInRequester((cwd() / "tone.ch8").string()));
+    sleepFor(Seconds(2));
+    const auto recording = recordingOf(emulator);
+    ASSERT_TRUE(recording);
+    const std::vector<Burst> heardBursts = bursts(*recording);
+    ASSERT_EQ(heardBursts.size(), 1u) << "one run of the tone";
+    const FallingTone tone = analyseFallingTone(*recording, heardBursts.front());
+    const double expected = Requests / (20 * FramesPerSecond);
+    std::printf("[ measured ] speed normal (20): falling part %.3f s (expected %.3f s), %s\n", tone.fallSeconds,
+                expected, describe(tone).c_str());
+    expectFallingTone(tone, 20);
+    EXPECT_NEAR(tone.fallSeconds, expected, Tolerance * expected);
+}
+
+TEST_F(Sound, AtMinusFourAfterResetTheFallingToneLastsFourTimesAsLong)
+{
+    writeFile(cwd() / "tone.ch8", fallingToneProgram());
+    Emulator& emulator = startEmulator();
+    ASSERT_TRUE(emulator.waitForMainWindow());
+    emulator.openRomByKeys();
+    ASSERT_TRUE(chooseInRequester((cwd() / "tone.ch8").string()));
+    sleepFor(Seconds(1.6)); // the tone at the speed that Open sets
+    emulator.chooseSpeed(0); // "-4"
+    emulator.resetGame();
+    sleepFor(Seconds(3.8));
+    const auto recording = recordingOf(emulator);
+    ASSERT_TRUE(recording);
+    const std::vector<Burst> heardBursts = bursts(*recording);
+    ASSERT_EQ(heardBursts.size(), 2u) << "the tone after Open, then after Reset game";
+    const FallingTone normal = analyseFallingTone(*recording, heardBursts[0]);
+    const FallingTone slow = analyseFallingTone(*recording, heardBursts[1]);
+    const double expected = Requests / (5 * FramesPerSecond);
+    std::printf("[ measured ] speed -4 (5): falling part %.3f s (expected %.3f s), %.2f times the %.3f s "
+                "after Open, %s\n",
+                slow.fallSeconds, expected, slow.fallSeconds / normal.fallSeconds, normal.fallSeconds,
+                describe(slow).c_str());
+    expectFallingTone(normal, 20);
+    expectFallingTone(slow, 5);
+    EXPECT_NEAR(slow.fallSeconds, expected, Tolerance * expected);
+}
+
+} // namespace
+} // namespace e2e
