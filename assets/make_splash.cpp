@@ -21,6 +21,8 @@
 #include <fstream>
 #include <vector>
 
+#include "chip_logo.h"
+
 namespace {
 
 constexpr int Width = 512;
@@ -90,68 +92,6 @@ void drawBackdrop(QPainter& p)
     p.fillRect(QRectF(0, StripTop + 1, 350, 1), light);
 }
 
-// The logo: a chip with pins on both sides whose face is a 5 x 5 grid of pixels; the lit
-// ones form an L, with one red pixel in the far corner like the red key of the keyboard.
-void drawLogo(QPainter& p, QPointF topLeft, double size)
-{
-    const double pin = size * 0.08;
-    const QRectF body(topLeft.x() + pin, topLeft.y(), size - 2 * pin, size);
-
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x9a, 0x9a, 0x9a));
-    const int pins = 5;
-    const double pinPitch = body.height() / pins;
-    for (int k = 0; k < pins; ++k) {
-        const double y = body.top() + pinPitch * (k + 0.5) - pinPitch * 0.18;
-        p.drawRoundedRect(QRectF(topLeft.x(), y, pin + 1, pinPitch * 0.36), 0.6, 0.6);
-        p.drawRoundedRect(QRectF(body.right() - 1, y, pin + 1, pinPitch * 0.36), 0.6, 0.6);
-    }
-
-    // Shadow, then the body with a faint top light and a thin rim.
-    p.setBrush(QColor(0, 0, 0, 70));
-    p.drawRoundedRect(body.translated(0, 1.5), 5, 5);
-    QLinearGradient face(body.topLeft(), body.bottomLeft());
-    face.setColorAt(0.0, QColor(0x2c, 0x2e, 0x32));
-    face.setColorAt(1.0, QColor(0x1a, 0x1b, 0x1e));
-    p.setBrush(face);
-    p.setPen(QPen(QColor(0x6a, 0x6c, 0x70), 1));
-    p.drawRoundedRect(body.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
-
-    constexpr std::array<const char*, 5> Pattern = {
-        "#...*",
-        "#....",
-        "#....",
-        "#....",
-        "####.",
-    };
-    const double inset = body.width() * 0.14;
-    const QRectF grid = body.adjusted(inset, inset, -inset, -inset);
-    const double pitch = grid.width() / 5;
-    const double cell = pitch * 0.78;
-    p.setPen(Qt::NoPen);
-    for (int row = 0; row < 5; ++row) {
-        for (int col = 0; col < 5; ++col) {
-            const QRectF r(grid.left() + col * pitch + (pitch - cell) / 2,
-                           grid.top() + row * pitch + (pitch - cell) / 2, cell, cell);
-            const char c = Pattern[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
-            if (c == '.') {
-                p.setBrush(QColor(255, 255, 255, 22));
-            } else {
-                QLinearGradient lit(r.topLeft(), r.bottomRight());
-                if (c == '#') {
-                    lit.setColorAt(0.0, QColor(0x8c, 0xd0, 0xff));
-                    lit.setColorAt(1.0, QColor(0x2f, 0x86, 0xf0));
-                } else {
-                    lit.setColorAt(0.0, QColor(0xff, 0x8a, 0x7a));
-                    lit.setColorAt(1.0, QColor(0xe0, 0x34, 0x2e));
-                }
-                p.setBrush(lit);
-            }
-            p.drawRoundedRect(r, 1.2, 1.2);
-        }
-    }
-}
-
 // The largest bold size, at most maxSize, at which the text fits in width.
 double fittingSize(const QString& text, double width, double maxSize)
 {
@@ -166,7 +106,7 @@ void drawBranding(QPainter& p)
 {
     constexpr double logoSize = 44;
     const QPointF logoAt(340, BandTop + (BandBottom - BandTop - logoSize) / 2);
-    drawLogo(p, logoAt, logoSize);
+    chip_logo::paint(p, chip_logo::shapes(logoAt, logoSize));
 
     const double textLeft = logoAt.x() + logoSize + 9;
     const double textRight = Width - 8;

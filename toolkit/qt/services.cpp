@@ -2,6 +2,8 @@
 // window can be opened, and the exit path that releases every service in turn.
 #include <QApplication>
 #include <QByteArray>
+#include <QDir>
+#include <QIcon>
 #include <QSettings>
 #include <QString>
 #include <cstdio>
@@ -66,6 +68,18 @@ void keepSettingsUnsaved()
 #endif
 }
 
+// The chip of the splash picture, in every size drawn at build time: the window
+// manager, the task bar and the message boxes each take the size they need.
+QIcon programIcon()
+{
+    QIcon icon;
+    const QDir sizes(QStringLiteral(":/program-icon"));
+    for (const QString& name : sizes.entryList(QDir::Files)) {
+        icon.addFile(sizes.filePath(name));
+    }
+    return icon;
+}
+
 } // namespace
 
 namespace toolkit {
@@ -82,8 +96,10 @@ std::string startServices()
     heldMessages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(holdStartMessage);
     application = std::make_unique<QApplication>(argumentCount, arguments);
+    QGuiApplication::setDesktopFileName(QStringLiteral("net.quorvane.Lumvexor"));
     qInstallMessageHandler(previous);
     passOnHeldMessages();
+    QApplication::setWindowIcon(programIcon());
     return {};
 }
 
