@@ -89,6 +89,9 @@ std::string windowTitle(Window window);
 std::optional<Geometry> windowGeometry(Window window);
 // The window manager's frame around a client: left, right, top, bottom.
 std::optional<std::array<int, 4>> frameExtents(Window window);
+// A property of a window as xprop prints it, whole, in the given xprop format
+// ("8s" for strings, "32c" for numbers); empty when it cannot be read.
+std::string windowProperty(Window window, const std::string& property, const std::string& format);
 
 Window activeWindow();
 // Asks the window manager to bring the window to the front; true once it is active.
