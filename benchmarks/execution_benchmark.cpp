@@ -5,44 +5,34 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <vector>
 
 #include "core/execution.h"
 #include "core/keypad.h"
-#include "core/machine_state.h"
+#include "core/machine.h"
+#include "tests/support/rom_bytes.h"
 #include "toolkit/headless/headless.h"
 
 namespace {
 
 using namespace lumvexor;
 
-struct Machine {
-    MachineState machine;
-    FrameBuffer frameBuffer;
-    HostValues host;
-};
-
 // A loaded program whose reset pause is over, over a fresh scripted toolkit.
-std::unique_ptr<Machine> machineRunning(std::initializer_list<std::uint16_t> program,
+std::unique_ptr<Machine> machineRunning(const std::vector<std::uint16_t>& program,
                                         const std::vector<std::uint8_t>& dataAt0x300 = {})
 {
     headless::reset();
     auto m = std::make_unique<Machine>();
-    clearMemory(m->machine);
-    resetMachine(m->machine, m->frameBuffer);
+    clearMemory(m->state);
+    resetMachine(m->state, m->frameBuffer);
     setDisplayMode(m->frameBuffer, DisplayMode::LowRes);
-    std::int32_t address = ProgramStart;
-    for (std::uint16_t instruction : program) {
-        writeByte(m->machine, address++, instruction >> 8);
-        writeByte(m->machine, address++, instruction & 0xFF);
-    }
-    address = 0x300;
+    test::writeInstructions(m->state, ProgramStart, program);
+    std::int32_t address = 0x300;
     for (std::uint8_t byte : dataAt0x300) {
-        writeByte(m->machine, address++, byte);
+        writeByte(m->state, address++, byte);
     }
-    m->machine.delayTimer = 0.0;
+    m->state.delayTimer = 0.0;
     m->host.speed = NormalSpeed;
     return m;
 }
@@ -50,7 +40,7 @@ std::unique_ptr<Machine> machineRunning(std::initializer_list<std::uint16_t> pro
 void runSteps(benchmark::State& state, Machine& m)
 {
     for (auto _ : state) {
-        executeStep(m.machine, m.frameBuffer, m.host);
+        executeStep(m);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -123,9 +113,7 @@ void builtInProgram(benchmark::State& state)
 {
     headless::reset();
     auto m = std::make_unique<Machine>();
-    clearMemory(m->machine);
-    resetMachine(m->machine, m->frameBuffer);
-    loadBootProgram(m->machine, m->frameBuffer, m->host);
+    loadBootProgramSequence(*m);
     m->host.speed = NormalSpeed;
     runSteps(state, *m);
 }

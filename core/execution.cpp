@@ -5,7 +5,7 @@
 
 #include "core/keypad.h"
 #include "core/timers.h"
-#include "toolkit/toolkit.h"
+#include "toolkit/machine_services.h"
 
 namespace lumvexor {
 
@@ -82,10 +82,10 @@ void switchDisplayMode(FrameBuffer& frameBuffer, HostValues& host, DisplayMode m
     setDisplayMode(frameBuffer, mode);
 }
 
-void restartProgram(MachineState& machine, FrameBuffer& frameBuffer, HostValues& host)
+void restartProgram(Machine& machine)
 {
-    loadRomImageSequence(machine, frameBuffer, host);
-    machine.jumped = 1; // PC stays at the program start the reset gave it
+    loadRomImageSequence(machine);
+    machine.state.jumped = 1; // PC stays at the program start the reset gave it
 }
 
 // The rows that do much or run seldom (0NNN, DXYN, EX.., FX..) are kept out of the
@@ -93,9 +93,11 @@ void restartProgram(MachineState& machine, FrameBuffer& frameBuffer, HostValues&
 // rows.
 
 // 0010 .. 00FF
-[[gnu::noinline]] void executeSystemRow(const OpcodeText& op, MachineState& machine,
-                                        FrameBuffer& frameBuffer, HostValues& host)
+[[gnu::noinline]] void executeSystemRow(const OpcodeText& op, Machine& m)
 {
+    MachineState& machine = m.state;
+    FrameBuffer& frameBuffer = m.frameBuffer;
+    HostValues& host = m.host;
     if (op[1] != '0') {
         return;
     }
@@ -123,7 +125,7 @@ void restartProgram(MachineState& machine, FrameBuffer& frameBuffer, HostValues&
         switch (op[3]) {
         case 'B': scrollRight(frameBuffer); return;                                // 00FB
         case 'C': scrollLeft(frameBuffer); return;                                 // 00FC
-        case 'D': restartProgram(machine, frameBuffer, host); return;              // 00FD
+        case 'D': restartProgram(m); return;                                    // 00FD
         case 'E': switchDisplayMode(frameBuffer, host, DisplayMode::LowRes); return;  // 00FE
         case 'F': switchDisplayMode(frameBuffer, host, DisplayMode::HighRes); return; // 00FF
         default: return;
@@ -279,12 +281,13 @@ void waitForKey(const OpcodeText& op, MachineState& machine)
     }
 }
 
-void execute(const OpcodeText& op, MachineState& machine, FrameBuffer& frameBuffer,
-             HostValues& host)
+void execute(const OpcodeText& op, Machine& m)
 {
+    MachineState& machine = m.state;
+    FrameBuffer& frameBuffer = m.frameBuffer;
     auto& V = machine.V;
     switch (op[0]) {
-    case '0': executeSystemRow(op, machine, frameBuffer, host); return;
+    case '0': executeSystemRow(op, m); return;
     case '1': jumpTo(machine, fieldNNN(op)); return;                                 // 1NNN
     case '2': callSubroutine(machine, fieldNNN(op)); return;                         // 2NNN
     case '3': if (V[fieldX(op)] == fieldNN(op)) skipNext(machine); return;           // 3XNN
@@ -318,14 +321,18 @@ BinaryRowText binaryRow(std::uint8_t byte)
     return BinaryRowTexts[byte];
 }
 
-void executeStep(MachineState& machine, FrameBuffer& frameBuffer, HostValues& host)
+OpcodeText instructionAtPC(const MachineState& state)
 {
+    return opcodeText(readByte(state, state.PC), readByte(state, addressPlus(state.PC, 1)));
+}
+
+void executeStep(Machine& m)
+{
+    MachineState& machine = m.state;
     if (stepDelayTimer(machine)) {
         return;
     }
-    const OpcodeText op =
-        opcodeText(readByte(machine, machine.PC), readByte(machine, addressPlus(machine.PC, 1)));
-    execute(op, machine, frameBuffer, host);
+    execute(instructionAtPC(machine), m);
     if (machine.jumped == 0) {
         machine.PC = addressPlus(machine.PC, 2);
     }

@@ -4,9 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/frame_buffer.h"
-#include "core/host_values.h"
-#include "core/machine_state.h"
+#include "core/machine.h"
 
 namespace lumvexor {
 
@@ -30,8 +28,12 @@ constexpr std::int32_t parseHex(std::string_view text)
     return static_cast<std::int32_t>(result);
 }
 
+// The text of the instruction at PC, from the bytes in memory now: what the next
+// step that executes will decode.
+OpcodeText instructionAtPC(const MachineState& state);
+
 // One step of the machine: either the delay timer takes it, or the instruction at
 // PC is fetched, decoded from its text, executed, and PC advances.
-void executeStep(MachineState& machine, FrameBuffer& frameBuffer, HostValues& host);
+void executeStep(Machine& machine);
 
 } // namespace lumvexor

@@ -1,6 +1,6 @@
 #include "core/keypad.h"
 
-#include "toolkit/toolkit.h"
+#include "toolkit/machine_services.h"
 
 namespace lumvexor {
 

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "toolkit/toolkit.h"
+#include "core/machine.h"
+
+#include "toolkit/machine_services.h"
 
 namespace lumvexor {
 
@@ -118,18 +120,18 @@ void loadBootProgram(MachineState& machine, FrameBuffer& frameBuffer, HostValues
     std::copy(BootProgram.begin(), BootProgram.end(), machine.memory.begin() + ProgramStart);
 }
 
-void loadRomImageSequence(MachineState& machine, FrameBuffer& frameBuffer, HostValues& host)
+void loadRomImageSequence(Machine& machine)
 {
-    clearMemory(machine);
-    resetMachine(machine, frameBuffer);
-    loadRomImage(machine, frameBuffer, host, host.romPath);
+    clearMemory(machine.state);
+    resetMachine(machine.state, machine.frameBuffer);
+    loadRomImage(machine.state, machine.frameBuffer, machine.host, machine.host.romPath);
 }
 
-void loadBootProgramSequence(MachineState& machine, FrameBuffer& frameBuffer, HostValues& host)
+void loadBootProgramSequence(Machine& machine)
 {
-    clearMemory(machine);
-    resetMachine(machine, frameBuffer);
-    loadBootProgram(machine, frameBuffer, host);
+    clearMemory(machine.state);
+    resetMachine(machine.state, machine.frameBuffer);
+    loadBootProgram(machine.state, machine.frameBuffer, machine.host);
 }
 
 std::uint8_t readByte(const MachineState& machine, std::int32_t address)

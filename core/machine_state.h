@@ -36,17 +36,13 @@ struct MachineState {
     std::int32_t jumped = 0;   // 1 once an instruction has written PC itself
 };
 
-// A program is always loaded by clearMemory, resetMachine, then one of the loads.
+// A program is always loaded by clearMemory, resetMachine, then one of the loads
+// (the whole sequences are in core/machine.h).
 void clearMemory(MachineState& machine);
 void resetMachine(MachineState& machine, FrameBuffer& frameBuffer);
 void loadRomImage(MachineState& machine, FrameBuffer& frameBuffer, HostValues& host,
                   const std::string& path);
 void loadBootProgram(MachineState& machine, FrameBuffer& frameBuffer, HostValues& host);
-
-// The two whole load sequences: the ROM image at host.romPath (Open ROM image, Reset
-// game, 00FD), and the built-in program (start-up).
-void loadRomImageSequence(MachineState& machine, FrameBuffer& frameBuffer, HostValues& host);
-void loadBootProgramSequence(MachineState& machine, FrameBuffer& frameBuffer, HostValues& host);
 
 // Every memory access goes through these two. An address outside 0x0000 .. 0x7FFF,
 // taken as an unsigned 32-bit value, is reduced modulo 32768.

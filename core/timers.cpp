@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "toolkit/toolkit.h"
+#include "toolkit/machine_services.h"
 
 namespace lumvexor {
 
 bool stepDelayTimer(MachineState& machine)
 {
-    if (machine.delayTimer > 0.0) {
+    if (delayTimerHolds(machine)) {
         machine.delayTimer += -0.1;
         return true;
     }

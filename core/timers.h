@@ -17,6 +17,11 @@ inline constexpr int ToneVolume = 25;
 // The delay timer holds the machine: while it is above zero a step only lowers it
 // by 0.1. True when the step was spent so.
 bool stepDelayTimer(MachineState& machine);
+// Whether the next step will be spent on the delay timer, executing nothing.
+inline bool delayTimerHolds(const MachineState& machine)
+{
+    return machine.delayTimer > 0.0;
+}
 // Ends every executed step: while the sound timer runs, it counts down and the
 // tone restarts, 100 samples per second lower each time.
 void stepSoundTimer(MachineState& machine);

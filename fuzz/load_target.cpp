@@ -19,9 +19,9 @@ using namespace lumvexor;
 // The reset's pause, then 400 instructions.
 constexpr int LoadedSteps = 600;
 
-void disorder(fuzz::Machine& m)
+void disorder(Machine& m)
 {
-    MachineState& s = m.machine;
+    MachineState& s = m.state;
     s.memory.fill(0xA5);
     s.V.fill(0x5A);
     s.stack.fill(0x1234);
@@ -43,14 +43,14 @@ void disorder(fuzz::Machine& m)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     headless::reset();
-    auto owner = std::make_unique<fuzz::Machine>();
-    fuzz::Machine& m = *owner;
+    auto owner = std::make_unique<Machine>();
+    Machine& m = *owner;
     disorder(m);
 
     const std::vector<std::uint8_t> file(data, data + size);
     m.host.romPath = fuzz::writeScratchFile("image.ch8", file);
 
-    loadRomImageSequence(m.machine, m.frameBuffer, m.host);
+    loadRomImageSequence(m);
 
     fuzz::checkFreshLoad(m, file, DisplayMode::HighRes);
     if (!headless::messageBoxes().empty()) {

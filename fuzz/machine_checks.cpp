@@ -87,7 +87,7 @@ struct Snapshot {
 
 Snapshot takeSnapshot(const Machine& m)
 {
-    const MachineState& s = m.machine;
+    const MachineState& s = m.state;
     return {s.PC,
             s.I,
             s.SP,
@@ -104,7 +104,7 @@ Snapshot takeSnapshot(const Machine& m)
 
 void checkDelayStep(const Machine& m, const Snapshot& before)
 {
-    const MachineState& s = m.machine;
+    const MachineState& s = m.state;
     if (s.delayTimer != before.delayTimer + -0.1) {
         fail("a pause step took the delay timer from %.17g to %.17g", before.delayTimer,
              s.delayTimer);
@@ -139,15 +139,15 @@ void checkSound(const Machine& m, const Snapshot& before)
 {
     std::int32_t afterInstruction = before.soundTimer;
     if (isFX(before, 0x18)) {
-        afterInstruction = m.machine.V[before.high & 0xF];
+        afterInstruction = m.state.V[before.high & 0xF];
     } else if (isRestart(before)) {
         afterInstruction = 0;
     }
     const bool runs = afterInstruction > 0;
     const std::int32_t expected = runs ? afterInstruction - 1 : afterInstruction;
-    if (m.machine.soundTimer != expected) {
+    if (m.state.soundTimer != expected) {
         fail("the sound timer is %d after a step that found it at %d, expected %d",
-             m.machine.soundTimer, before.soundTimer, expected);
+             m.state.soundTimer, before.soundTimer, expected);
     }
     const auto& requests = headless::toneRequests();
     const std::size_t made = requests.size() - before.toneRequests;
@@ -163,9 +163,9 @@ void checkSound(const Machine& m, const Snapshot& before)
 // An executed step changes the delay timer only by FX15 and by the reset of 00FD.
 void checkDelayUnchanged(const Machine& m, const Snapshot& before)
 {
-    if (!isFX(before, 0x15) && !isRestart(before) && m.machine.delayTimer != before.delayTimer) {
+    if (!isFX(before, 0x15) && !isRestart(before) && m.state.delayTimer != before.delayTimer) {
         fail("instruction %02X%02X changed the delay timer from %.17g to %.17g", before.high,
-             before.low, before.delayTimer, m.machine.delayTimer);
+             before.low, before.delayTimer, m.state.delayTimer);
     }
 }
 
@@ -210,7 +210,7 @@ DisplayMode displayModeOf(const FrameBuffer& fb)
 
 void checkBetweenSteps(const Machine& m)
 {
-    const MachineState& s = m.machine;
+    const MachineState& s = m.state;
     displayModeOf(m.frameBuffer);
     checkPixels(m.frameBuffer);
     if (s.SP < 0 || s.SP > StackDepth) {
@@ -234,7 +234,7 @@ void checkBetweenSteps(const Machine& m)
 void checkFreshLoad(const Machine& m, const std::optional<std::vector<std::uint8_t>>& image,
                     DisplayMode modeBefore)
 {
-    const MachineState& s = m.machine;
+    const MachineState& s = m.state;
     if (!std::equal(SmallFont.begin(), SmallFont.end(), s.memory.begin())) {
         fail("the small font is not at 0x000 after a load");
     }
@@ -280,7 +280,7 @@ void stepAndCheck(Machine& m, const Surroundings& surroundings)
     const Snapshot before = takeSnapshot(m);
     const bool pause = before.delayTimer > 0.0;
 
-    executeStep(m.machine, m.frameBuffer, m.host);
+    executeStep(m);
 
     checkBetweenSteps(m);
     checkMessageBoxes(before);

@@ -9,18 +9,9 @@
 #include <span>
 #include <vector>
 
-#include "core/frame_buffer.h"
-#include "core/host_values.h"
-#include "core/machine_state.h"
+#include "core/machine.h"
 
 namespace lumvexor::fuzz {
-
-// The three records the shell owns.
-struct Machine {
-    MachineState machine;
-    FrameBuffer frameBuffer;
-    HostValues host;
-};
 
 [[noreturn]] void fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

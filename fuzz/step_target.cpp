@@ -44,7 +44,6 @@
 namespace {
 
 using namespace lumvexor;
-using lumvexor::fuzz::Machine;
 
 constexpr std::size_t TrailerSize = 174;
 constexpr int MaxSteps = 2000;
@@ -104,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     headless::reset();
     auto owner = std::make_unique<Machine>();
     Machine& m = *owner;
-    MachineState& s = m.machine;
+    MachineState& s = m.state;
 
     const std::uint8_t flags = trailer.byte(0);
     if ((flags & 1) != 0) {

@@ -5,7 +5,8 @@
 #include "core/execution.h"
 #include "core/timers.h"
 #include "shell/shell.h"
-#include "toolkit/toolkit.h"
+#include "toolkit/desktop_services.h"
+#include "toolkit/machine_services.h"
 
 namespace lumvexor {
 
@@ -29,8 +30,8 @@ bool startUp(Shell& shell)
     shell.nextTime = toolkit::milliseconds();
     shell.sliceCount = 0;
 
-    loadBootProgramSequence(shell.machine, shell.frameBuffer, shell.host);
-    shell.host.speed = NormalSpeed;
+    loadBootProgramSequence(shell.machine);
+    shell.machine.host.speed = NormalSpeed;
     return true;
 }
 
@@ -39,8 +40,8 @@ void runSlice(Shell& shell)
     // The clock is 64-bit, so the test that it has passed its start-up reading
     // cannot wrap. The clock is read afresh before every step.
     shell.sliceCount = 0;
-    while (toolkit::milliseconds() > shell.nextTime && shell.sliceCount < shell.host.speed) {
-        executeStep(shell.machine, shell.frameBuffer, shell.host);
+    while (toolkit::milliseconds() > shell.nextTime && shell.sliceCount < shell.machine.host.speed) {
+        executeStep(shell.machine);
         ++shell.sliceCount;
     }
 }
@@ -59,7 +60,7 @@ Outcome runPass(Shell& shell)
         return Outcome::Continue; // the queue is drained before a slice runs
     }
     runSlice(shell);
-    drawFrame(shell.sprites, shell.frameBuffer, shell.host);
+    drawFrame(shell.sprites, shell.machine);
     return Outcome::Continue;
 }
 

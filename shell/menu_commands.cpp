@@ -2,34 +2,12 @@
 #include <string>
 
 #include "shell/shell.h"
-#include "toolkit/toolkit.h"
+#include "toolkit/desktop_services.h"
+#include "toolkit/machine_services.h"
 
 namespace lumvexor {
 
 namespace {
-
-// Menu item ids, as the menu events report them.
-enum MenuItem {
-    OpenRomImage = 1,
-    StartGame = 2,
-    ResetGame = 3,
-    Exit = 17,
-    Website = 18,
-    About = 19,
-};
-
-struct SpeedItem {
-    int id;
-    const char* label;
-    std::int32_t speed; // steps per slice
-};
-
-// The "Game speed" sub-menu, in display order.
-constexpr SpeedItem GameSpeeds[] = {
-    {16, "-4", 5},   {15, "-3", 10},  {14, "-2", 14},  {13, "-1", 17},  {12, "normal", 20},
-    {4, "+1", 30},   {5, "+2", 45},   {6, "+3", 60},   {7, "+4", 75},   {8, "+5", 90},
-    {9, "+6", 105},  {10, "+7", 120}, {11, "+8", 140},
-};
 
 // The maker's web site.
 constexpr const char* WebsiteHost = "https://www.quorvane.net";
@@ -40,18 +18,18 @@ void openRomImage(Shell& shell)
     // The folder "games" under the current directory, with the platform's separator.
     const std::string startFolder =
         toolkit::currentDirectory() + "games" + std::string(1, std::filesystem::path::preferred_separator);
-    shell.host.romPath =
+    shell.machine.host.romPath =
         toolkit::openFileRequester("Lumvexor, please select a rom to emulate...", startFolder, "Chip8 ROM");
-    if (shell.host.romPath.empty()) {
+    if (shell.machine.host.romPath.empty()) {
         return; // cancelled: the running program goes on
     }
-    loadRomImageSequence(shell.machine, shell.frameBuffer, shell.host);
-    shell.host.speed = NormalSpeed;
+    loadRomImageSequence(shell.machine);
+    shell.machine.host.speed = NormalSpeed;
 }
 
 bool reportNoGame(const Shell& shell)
 {
-    if (!shell.host.romPath.empty()) {
+    if (!shell.machine.host.romPath.empty()) {
         return false;
     }
     toolkit::showMessageBox("Lumvexor", "No game was loaded!");
@@ -62,6 +40,7 @@ bool reportNoGame(const Shell& shell)
 
 void buildMenuBar()
 {
+    using namespace menu_item;
     toolkit::addMenu("&File");
     toolkit::addMenuItem(OpenRomImage, "Open ROM image...");
     toolkit::addMenuSeparator();
@@ -84,6 +63,7 @@ void buildMenuBar()
 
 Outcome carryOutCommand(Shell& shell, int itemId)
 {
+    using namespace menu_item;
     switch (itemId) {
     case OpenRomImage:
         openRomImage(shell);
@@ -93,7 +73,7 @@ Outcome carryOutCommand(Shell& shell, int itemId)
         return Outcome::Continue;
     case ResetGame:
         if (!reportNoGame(shell)) {
-            loadRomImageSequence(shell.machine, shell.frameBuffer, shell.host);
+            loadRomImageSequence(shell.machine);
         }
         return Outcome::Continue;
     case Exit:
@@ -107,7 +87,7 @@ Outcome carryOutCommand(Shell& shell, int itemId)
     default:
         for (const SpeedItem& item : GameSpeeds) {
             if (item.id == itemId) {
-                shell.host.speed = item.speed;
+                shell.machine.host.speed = item.speed;
             }
         }
         return Outcome::Continue;

@@ -26,12 +26,13 @@ Sprites createSprites()
     return sprites;
 }
 
-void drawFrame(const Sprites& sprites, const FrameBuffer& frameBuffer, const HostValues& host)
+void drawFrame(const Sprites& sprites, const Machine& machine)
 {
+    const FrameBuffer& frameBuffer = machine.frameBuffer;
     toolkit::flip();
     toolkit::clearScreen(Black);
     toolkit::drawSprite(sprites.background, 0, 0);
-    if (host.bootMode == 1) {
+    if (machine.host.bootMode == 1) {
         toolkit::drawSprite(sprites.splash, 0, 0);
     }
     const bool lowRes = frameBuffer.modeWidth == 256;

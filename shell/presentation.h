@@ -3,9 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "core/frame_buffer.h"
-#include "core/host_values.h"
-#include "toolkit/toolkit.h"
+#include "core/machine.h"
+#include "toolkit/desktop_services.h"
 
 namespace lumvexor {
 
@@ -30,6 +29,6 @@ Sprites createSprites();
 // One frame: the flip presents what the previous frame drew, then the new one is
 // drawn on the hidden buffer: black, the splash while the built-in program is
 // loaded, and a white square for every lit pixel. Both modes cover 512 x 256.
-void drawFrame(const Sprites& sprites, const FrameBuffer& frameBuffer, const HostValues& host);
+void drawFrame(const Sprites& sprites, const Machine& machine);
 
 } // namespace lumvexor

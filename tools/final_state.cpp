@@ -25,7 +25,7 @@ bool writeScreenText(const Machine& machine, const std::string& path, std::strin
 
 bool writeMemory(const Machine& machine, const std::string& path, std::string& problem)
 {
-    const auto& memory = machine.machine.memory;
+    const auto& memory = machine.state.memory;
     return writeWholeFile(path, {reinterpret_cast<const char*>(memory.data()), memory.size()},
                           problem);
 }

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/machine_state.h"
+#include "core/machine.h"
 #include "toolkit/headless/headless.h"
 #include "tools/command_line.h"
 #include "tools/final_state.h"
@@ -29,11 +29,11 @@ void reportProblem(const std::string& problem)
 bool loadProgram(Machine& m, const Options& options)
 {
     if (!options.romPath) {
-        lumvexor::loadBootProgramSequence(m.machine, m.frameBuffer, m.host);
+        lumvexor::loadBootProgramSequence(m);
     } else {
         m.host.romPath = *options.romPath;
         const long long boxesBefore = headless::messageBoxCount();
-        lumvexor::loadRomImageSequence(m.machine, m.frameBuffer, m.host);
+        lumvexor::loadRomImageSequence(m);
         if (headless::messageBoxCount() != boxesBefore) {
             return false;
         }

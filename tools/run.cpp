@@ -9,6 +9,7 @@
 
 #include "core/execution.h"
 #include "core/keypad.h"
+#include "core/timers.h"
 #include "toolkit/headless/headless.h"
 
 namespace headless_runner {
@@ -105,12 +106,6 @@ char* writeDelayTimer(char* out, double delayTimer, DelayTimerText& cache)
 }
 
 // <step> <PC> <OpcodeText> <V> <I> <SP> <delayTimer> <soundTimer>, as before the step.
-lumvexor::OpcodeText opcodeAtPC(const MachineState& machine)
-{
-    return lumvexor::opcodeText(lumvexor::readByte(machine, machine.PC),
-                                lumvexor::readByte(machine, lumvexor::addressPlus(machine.PC, 1)));
-}
-
 char* writeTraceState(char* out, std::uint64_t step, const MachineState& machine,
                       const lumvexor::OpcodeText& op, DelayTimerText& delayText)
 {
@@ -152,7 +147,7 @@ void recordTone(OutputFile& tones, std::uint64_t step, long long& reported)
 
 void runRecorded(Machine& m, std::uint64_t steps, HoldSchedule& holds, Recorders recorders)
 {
-    MachineState& machine = m.machine;
+    const MachineState& machine = m.state;
     DelayTimerText delayText;
     long long tonesReported = headless::toneRequestCount();
     for (std::uint64_t done = 0; done < steps; ++done) {
@@ -160,12 +155,11 @@ void runRecorded(Machine& m, std::uint64_t steps, HoldSchedule& holds, Recorders
         if (step == holds.nextChange) {
             applyHolds(holds, step);
         }
-        // A step executes an instruction exactly when the delay timer is not above zero.
-        if (recorders.trace != nullptr && machine.delayTimer <= 0.0) {
-            const lumvexor::OpcodeText op = opcodeAtPC(machine);
+        if (recorders.trace != nullptr && !lumvexor::delayTimerHolds(machine)) {
+            const lumvexor::OpcodeText op = lumvexor::instructionAtPC(machine);
             char* out = writeTraceState(lineStart(*recorders.trace), step, machine, op, delayText);
             const long drawsBefore = headless::randomDraws();
-            lumvexor::executeStep(machine, m.frameBuffer, m.host);
+            lumvexor::executeStep(m);
             if (op[0] == 'C' && headless::randomDraws() != drawsBefore) {
                 *out++ = ' ';
                 *out++ = 'R';
@@ -174,7 +168,7 @@ void runRecorded(Machine& m, std::uint64_t steps, HoldSchedule& holds, Recorders
             *out++ = '\n';
             commitLine(*recorders.trace, out);
         } else {
-            lumvexor::executeStep(machine, m.frameBuffer, m.host);
+            lumvexor::executeStep(m);
         }
         if (recorders.tones != nullptr) {
             recordTone(*recorders.tones, step, tonesReported);
@@ -187,7 +181,7 @@ void runRecorded(Machine& m, std::uint64_t steps, HoldSchedule& holds, Recorders
 char* writeStateLine(char* out, const Machine& m, std::uint64_t number)
 {
     DelayTimerText delayText;
-    return writeTraceState(out, number, m.machine, opcodeAtPC(m.machine), delayText);
+    return writeTraceState(out, number, m.state, lumvexor::instructionAtPC(m.state), delayText);
 }
 
 HoldSchedule makeHoldSchedule(const std::vector<KeyHold>& holds)
@@ -209,7 +203,7 @@ void runSteps(Machine& m, std::uint64_t steps, HoldSchedule& holds, Recorders re
         if (done + 1 == holds.nextChange) {
             applyHolds(holds, done + 1);
         }
-        lumvexor::executeStep(m.machine, m.frameBuffer, m.host);
+        lumvexor::executeStep(m);
     }
 }
 

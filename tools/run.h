@@ -6,20 +6,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/frame_buffer.h"
-#include "core/host_values.h"
-#include "core/machine_state.h"
+#include "core/machine.h"
 #include "tools/command_line.h"
 #include "tools/output_file.h"
 
 namespace headless_runner {
 
-// The three records the emulator's shell owns, one instance each.
-struct Machine {
-    lumvexor::MachineState machine;
-    lumvexor::FrameBuffer frameBuffer;
-    lumvexor::HostValues host;
-};
+using lumvexor::Machine;
 
 // The held keys, and the next step at which one of them goes down or up (0: never).
 struct HoldSchedule {

@@ -13,7 +13,7 @@ bool writeScreenPicture(const Machine& machine, const std::string& path, std::st
 {
     toolkit::openScreen(lumvexor::ScreenWidth, lumvexor::ScreenHeight);
     const lumvexor::Sprites sprites = lumvexor::createSprites();
-    lumvexor::drawFrame(sprites, machine.frameBuffer, machine.host);
+    lumvexor::drawFrame(sprites, machine);
     const toolkit::raster::Image& picture = toolkit::drawing::hiddenBuffer();
 
     QImage image(picture.width, picture.height, QImage::Format_RGB32);

@@ -46,11 +46,11 @@ TEST(BootProgram, TitleOnceAndWalkersThatOnlyLightPixels)
     int plots = 0;
 
     for (int step = 0; step < Steps; ++step) {
-        const bool executes = t.machine.delayTimer <= 0.0;
-        const std::int32_t pc = t.machine.PC;
+        const bool executes = t.state.delayTimer <= 0.0;
+        const std::int32_t pc = t.state.PC;
         if (executes && (pc == PlotDraws[0] || pc == PlotDraws[1])) {
-            const int x = t.machine.V[0];
-            const int y = t.machine.V[1];
+            const int x = t.state.V[0];
+            const int y = t.state.V[1];
             ASSERT_FALSE(inTitleBand(y)) << "a walker drew at y " << y;
             ASSERT_LT(x, 128);
             ASSERT_LT(y, 64);
@@ -63,12 +63,12 @@ TEST(BootProgram, TitleOnceAndWalkersThatOnlyLightPixels)
         t.step();
         if (!executes) continue;
 
-        if (t.machine.PC == TitleDone && !titleDrawn) {
+        if (t.state.PC == TitleDone && !titleDrawn) {
             titleDrawn = true;
             title = t.frameBuffer.pixels;
             previous = t.frameBuffer;
         }
-        if (titleDrawn && t.machine.PC == WalkerPlotted) {
+        if (titleDrawn && t.state.PC == WalkerPlotted) {
             ++plots;
             // Lit pixels stay lit from one plot to the next.
             for (std::size_t k = 0; k < previous.pixels.size(); ++k) {
@@ -78,9 +78,9 @@ TEST(BootProgram, TitleOnceAndWalkersThatOnlyLightPixels)
             }
             previous = t.frameBuffer;
             // Every step is diagonal, or held on the edge it would have left.
-            const int walker = t.machine.V[0xC] / 10;
+            const int walker = t.state.V[0xC] / 10;
             ASSERT_LT(walker, 8);
-            const std::pair<int, int> position{t.machine.V[0], t.machine.V[1]};
+            const std::pair<int, int> position{t.state.V[0], t.state.V[1]};
             ASSERT_LT(position.first, 128);
             ASSERT_LT(position.second, 64);
             if (walked[walker]) {
@@ -122,8 +122,8 @@ TEST(BootProgram, TitleOnceAndWalkersThatOnlyLightPixels)
     // Each walker record: x, y, the last random bit and zeros.
     for (int k = 0; k < 8; ++k) {
         const std::int32_t record = 0xE00 + 10 * k;
-        EXPECT_LE(readByte(t.machine, record + 8), 1);
-        for (int b : {2, 3, 4, 5, 6, 7, 9}) EXPECT_EQ(readByte(t.machine, record + b), 0);
+        EXPECT_LE(readByte(t.state, record + 8), 1);
+        for (int b : {2, 3, 4, 5, 6, 7, 9}) EXPECT_EQ(readByte(t.state, record + b), 0);
     }
 }
 

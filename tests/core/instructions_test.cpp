@@ -88,25 +88,25 @@ const std::vector<InstructionCase>& instructionCases()
         {.name = "00FC scrolls left 4", .program = {0x00FC}, .lit = {{6, 5}, {2, 0}}, .expectLit = Pixels{{2, 5}}},
         {.name = "1NNN jumps", .program = {0x1ABC}, .expectPC = 0xABC},
         {.name = "2NNN stores its own address", .program = {0x2300}, .expectPC = 0x300, .expectSP = 1,
-         .check = [](const TestMachine& t) { EXPECT_EQ(t.machine.stack[0], 0x200); }},
+         .check = [](const TestMachine& t) { EXPECT_EQ(t.state.stack[0], 0x200); }},
         {.name = "2NNN then 00EE resumes after the call", .program = {},
          .arrange = [](TestMachine& t) {
-             writeByte(t.machine, 0x200, 0x23); writeByte(t.machine, 0x201, 0x00);
-             writeByte(t.machine, 0x300, 0x00); writeByte(t.machine, 0x301, 0xEE);
+             writeByte(t.state, 0x200, 0x23); writeByte(t.state, 0x201, 0x00);
+             writeByte(t.state, 0x300, 0x00); writeByte(t.state, 0x301, 0xEE);
          },
          .expectPC = 0x202, .expectSP = 0, .steps = 2},
         {.name = "2NNN on a full stack is not performed",
          .program = {0x2300},
-         .arrange = [](TestMachine& t) { t.machine.SP = StackDepth; t.machine.stack.fill(0x777); },
+         .arrange = [](TestMachine& t) { t.state.SP = StackDepth; t.state.stack.fill(0x777); },
          .expectSP = StackDepth,
          .check = [](const TestMachine& t) {
-             for (std::int32_t entry : t.machine.stack) EXPECT_EQ(entry, 0x777);
+             for (std::int32_t entry : t.state.stack) EXPECT_EQ(entry, 0x777);
          }},
         {.name = "00EE on an empty stack is not performed", .program = {0x00EE}},
         {.name = "33 nested calls fill the stack", .program = {},
          .arrange = [](TestMachine& t) {
              for (std::int32_t a = 0x200; a < 0x200 + 2 * 34; a += 2) {
-                 writeByte(t.machine, a, 0x20 | ((a + 2) >> 8)); writeByte(t.machine, a + 1, (a + 2) & 0xFF);
+                 writeByte(t.state, a, 0x20 | ((a + 2) >> 8)); writeByte(t.state, a + 1, (a + 2) & 0xFF);
              }
          },
          .expectPC = 0x200 + 2 * 34, .expectSP = StackDepth, .steps = 34},
@@ -174,12 +174,12 @@ const std::vector<InstructionCase>& instructionCases()
          .expectV = {{0, 9}, {1, 8}, {2, 7}, {3, 0x33}}, .expectI = 0x500},
         {.name = "FX75 then FX85 keep all sixteen",
          .program = {0xFF75, 0x6000, 0x6F00, 0x6A00, 0xFF85},
-         .arrange = [](TestMachine& t) { for (int r = 0; r < 16; ++r) t.machine.V[r] = static_cast<std::uint8_t>(0x10 + r); },
+         .arrange = [](TestMachine& t) { for (int r = 0; r < 16; ++r) t.state.V[r] = static_cast<std::uint8_t>(0x10 + r); },
          .expectPC = 0x20A,
          .check = [](const TestMachine& t) {
              for (int r = 0; r < 16; ++r) {
-                 EXPECT_EQ(t.machine.V[r], 0x10 + r);
-                 EXPECT_EQ(readByte(t.machine, 240 + r), 0x10 + r);
+                 EXPECT_EQ(t.state.V[r], 0x10 + r);
+                 EXPECT_EQ(readByte(t.state, 240 + r), 0x10 + r);
              }
          },
          .steps = 5},
@@ -228,31 +228,26 @@ TEST(Instructions, EveryRow)
         SCOPED_TRACE(c.name);
         TestMachine t;
         t.loadProgram({});
-        std::int32_t address = ProgramStart;
-        for (std::uint16_t instruction : c.program) {
-            writeByte(t.machine, address, instruction >> 8);
-            writeByte(t.machine, address + 1, instruction & 0xFF);
-            address += 2;
-        }
-        for (const auto& [r, value] : c.V) t.machine.V[r] = static_cast<std::uint8_t>(value);
-        t.machine.I = c.I;
-        for (const auto& [a, value] : c.memory) writeByte(t.machine, a, value);
+        writeInstructions(t.state, ProgramStart, c.program);
+        for (const auto& [r, value] : c.V) t.state.V[r] = static_cast<std::uint8_t>(value);
+        t.state.I = c.I;
+        for (const auto& [a, value] : c.memory) writeByte(t.state, a, value);
         for (const auto& [x, y] : c.lit) xorPixel(t.frameBuffer, x, y);
         if (c.arrange) c.arrange(t);
 
-        std::array<std::uint8_t, 16> expectedV = t.machine.V;
+        std::array<std::uint8_t, 16> expectedV = t.state.V;
         for (const auto& [r, value] : c.expectV) expectedV[r] = static_cast<std::uint8_t>(value);
-        const std::int32_t expectedI = c.expectI.value_or(t.machine.I);
+        const std::int32_t expectedI = c.expectI.value_or(t.state.I);
         const Pixels expectedLit = c.expectLit ? sorted(*c.expectLit) : litPixelsOf(t.frameBuffer);
 
         t.step(c.steps);
 
-        EXPECT_EQ(t.machine.V, expectedV);
-        EXPECT_EQ(t.machine.PC, c.expectPC);
-        EXPECT_EQ(t.machine.I, expectedI);
-        EXPECT_EQ(t.machine.SP, c.expectSP);
-        EXPECT_EQ(t.machine.jumped, 0);
-        for (const auto& [a, value] : c.expectMemory) EXPECT_EQ(readByte(t.machine, a), value) << "address " << a;
+        EXPECT_EQ(t.state.V, expectedV);
+        EXPECT_EQ(t.state.PC, c.expectPC);
+        EXPECT_EQ(t.state.I, expectedI);
+        EXPECT_EQ(t.state.SP, c.expectSP);
+        EXPECT_EQ(t.state.jumped, 0);
+        for (const auto& [a, value] : c.expectMemory) EXPECT_EQ(readByte(t.state, a), value) << "address " << a;
         EXPECT_EQ(litPixelsOf(t.frameBuffer), expectedLit);
         if (c.check) c.check(t);
     }
@@ -265,8 +260,8 @@ TEST(Instructions, CXNNMasksAFreshRandomByte)
     for (int k = 0; k < 400; ++k) {
         t.loadProgram({0xC50F});
         t.step();
-        EXPECT_EQ(t.machine.V[5], headless::lastRandomByte() & 0x0F);
-        seen.insert(t.machine.V[5]);
+        EXPECT_EQ(t.state.V[5], headless::lastRandomByte() & 0x0F);
+        seen.insert(t.state.V[5]);
     }
     EXPECT_EQ(seen.size(), 16u) << "every value of 0 .. 15 turns up";
 }
@@ -281,24 +276,24 @@ TEST(Instructions, UnrecognisedOpcodesOnlyAdvance)
         SCOPED_TRACE(testing::Message() << std::hex << opcode);
         TestMachine t;
         t.loadProgram({opcode});
-        for (int r = 0; r < 16; ++r) t.machine.V[r] = static_cast<std::uint8_t>(r * 17);
-        t.machine.I = 0x345;
-        t.machine.SP = 2;
-        t.machine.soundTimer = 0;
+        for (int r = 0; r < 16; ++r) t.state.V[r] = static_cast<std::uint8_t>(r * 17);
+        t.state.I = 0x345;
+        t.state.SP = 2;
+        t.state.soundTimer = 0;
         xorPixel(t.frameBuffer, 4, 4);
-        const MachineState before = t.machine;
+        const MachineState before = t.state;
         const FrameBuffer pictureBefore = t.frameBuffer;
 
         t.step();
 
         MachineState expected = before;
         expected.PC = 0x202;
-        EXPECT_EQ(t.machine.memory, expected.memory);
-        EXPECT_EQ(t.machine.V, expected.V);
-        EXPECT_EQ(t.machine.I, expected.I);
-        EXPECT_EQ(t.machine.PC, expected.PC);
-        EXPECT_EQ(t.machine.SP, expected.SP);
-        EXPECT_EQ(t.machine.stack, expected.stack);
+        EXPECT_EQ(t.state.memory, expected.memory);
+        EXPECT_EQ(t.state.V, expected.V);
+        EXPECT_EQ(t.state.I, expected.I);
+        EXPECT_EQ(t.state.PC, expected.PC);
+        EXPECT_EQ(t.state.SP, expected.SP);
+        EXPECT_EQ(t.state.stack, expected.stack);
         EXPECT_EQ(t.frameBuffer.pixels, pictureBefore.pixels);
         EXPECT_EQ(t.frameBuffer.columns, pictureBefore.columns);
         EXPECT_EQ(headless::keyboardPolls(), 0);
@@ -332,7 +327,7 @@ TEST(Instructions, ModeSwitchesSetSpeedAndClear)
             EXPECT_EQ(t.host.speed, c.speed);
             EXPECT_EQ(t.frameBuffer.columns, c.columns);
             EXPECT_EQ(t.litPixels(), 0);
-            EXPECT_EQ(t.machine.PC, 0x202);
+            EXPECT_EQ(t.state.PC, 0x202);
             if (c.message) {
                 ASSERT_EQ(headless::messageBoxes().size(), 1u);
                 EXPECT_EQ(headless::messageBoxes()[0].caption, "VuzeZizezer");
@@ -351,25 +346,25 @@ TEST(Instructions, RestartReloadsTheRomImage)
     // The image: V0 <- 1, then 00FD.
     t.host.romPath = dir.write("restart.ch8", {0x60, 0x01, 0x00, 0xFD});
     t.host.speed = 45;
-    loadRomImageSequence(t.machine, t.frameBuffer, t.host);
+    loadRomImageSequence(t);
     t.step(200 + 1);
-    ASSERT_EQ(t.machine.V[0], 1);
-    writeByte(t.machine, 0x600, 0x99);
+    ASSERT_EQ(t.state.V[0], 1);
+    writeByte(t.state, 0x600, 0x99);
     setDisplayMode(t.frameBuffer, DisplayMode::HighRes);
 
     t.step(); // 00FD
-    EXPECT_EQ(t.machine.PC, 0x200);
-    EXPECT_EQ(t.machine.V[0], 0);
-    EXPECT_EQ(t.machine.delayTimer, 20.0);
-    EXPECT_EQ(readByte(t.machine, 0x600), 0);
+    EXPECT_EQ(t.state.PC, 0x200);
+    EXPECT_EQ(t.state.V[0], 0);
+    EXPECT_EQ(t.state.delayTimer, 20.0);
+    EXPECT_EQ(readByte(t.state, 0x600), 0);
     EXPECT_EQ(t.frameBuffer.columns, 64);
     EXPECT_EQ(t.host.speed, 45);
     EXPECT_TRUE(headless::messageBoxes().empty());
 
     t.step(200);
-    EXPECT_EQ(t.machine.V[0], 0) << "200 steps of pause come first";
+    EXPECT_EQ(t.state.V[0], 0) << "200 steps of pause come first";
     t.step();
-    EXPECT_EQ(t.machine.V[0], 1) << "then the image's first instruction";
+    EXPECT_EQ(t.state.V[0], 1) << "then the image's first instruction";
 }
 
 TEST(Instructions, RestartWithoutAFileReportsAndRunsOverZeros)
@@ -380,21 +375,21 @@ TEST(Instructions, RestartWithoutAFileReportsAndRunsOverZeros)
     t.step();
     ASSERT_EQ(headless::messageBoxes().size(), 1u);
     EXPECT_EQ(headless::messageBoxes()[0].caption, "Lumvexor issue detected");
-    EXPECT_EQ(t.machine.PC, 0x200);
-    EXPECT_EQ(readByte(t.machine, 0x200), 0);
+    EXPECT_EQ(t.state.PC, 0x200);
+    EXPECT_EQ(readByte(t.state, 0x200), 0);
     EXPECT_EQ(t.frameBuffer.columns, 128);
     t.step(201);
-    EXPECT_EQ(t.machine.PC, 0x202);
+    EXPECT_EQ(t.state.PC, 0x202);
 }
 
 TEST(Instructions, FetchReadsPastTheEndOfMemoryModulo32768)
 {
     TestMachine t;
     t.loadProgram({0x6A42});
-    t.machine.PC = 0x8200;
+    t.state.PC = 0x8200;
     t.step();
-    EXPECT_EQ(t.machine.V[0xA], 0x42);
-    EXPECT_EQ(t.machine.PC, 0x8202) << "PC itself is not masked";
+    EXPECT_EQ(t.state.V[0xA], 0x42);
+    EXPECT_EQ(t.state.PC, 0x8202) << "PC itself is not masked";
 }
 
 TEST(Instructions, SelfModifiedCodeRunsTheNewBytes)
@@ -402,15 +397,15 @@ TEST(Instructions, SelfModifiedCodeRunsTheNewBytes)
     TestMachine t;
     // Store V0..V1 = 61 77 over the instruction at 0x206, then run it.
     t.loadProgram({0xA206, 0xF155, 0x0000, 0x0000});
-    t.machine.V[0] = 0x61;
-    t.machine.V[1] = 0x77;
+    t.state.V[0] = 0x61;
+    t.state.V[1] = 0x77;
     t.step(4);
-    EXPECT_EQ(t.machine.V[1], 0x77);
-    EXPECT_EQ(t.machine.PC, 0x208);
-    t.machine.V[1] = 0;
-    t.machine.PC = 0x204;
+    EXPECT_EQ(t.state.V[1], 0x77);
+    EXPECT_EQ(t.state.PC, 0x208);
+    t.state.V[1] = 0;
+    t.state.PC = 0x204;
     t.step(2);
-    EXPECT_EQ(t.machine.V[1], 0x77);
+    EXPECT_EQ(t.state.V[1], 0x77);
 }
 
 TEST(Decoding, TextsOfInstructionsAndRows)

@@ -21,15 +21,15 @@ int waitForKeyWith(std::initializer_list<int> scanCodes)
 {
     TestMachine t;
     t.loadProgram({0xF50A});
-    t.machine.V[5] = 0xEE;
+    t.state.V[5] = 0xEE;
     holdOnly(scanCodes);
     t.step();
-    if (t.machine.PC == 0x200) {
-        EXPECT_EQ(t.machine.V[5], 0xEE);
+    if (t.state.PC == 0x200) {
+        EXPECT_EQ(t.state.V[5], 0xEE);
         return -1;
     }
-    EXPECT_EQ(t.machine.PC, 0x202);
-    return t.machine.V[5];
+    EXPECT_EQ(t.state.PC, 0x202);
+    return t.state.V[5];
 }
 
 TEST(Keypad, EachKeyIsReadByItsScanCode)
@@ -88,11 +88,11 @@ TEST(Keypad, KeyInstructionsSkipOnTheKeysState)
         for (std::uint16_t opcode : {0xE39E, 0xE3A1}) {
             TestMachine t;
             t.loadProgram({opcode});
-            t.machine.V[3] = static_cast<std::uint8_t>(c.value);
+            t.state.V[3] = static_cast<std::uint8_t>(c.value);
             holdOnly(c.held);
             t.step();
             const bool skips = opcode == 0xE39E ? c.down : !c.down;
-            EXPECT_EQ(t.machine.PC, skips ? 0x204 : 0x202) << std::hex << opcode;
+            EXPECT_EQ(t.state.PC, skips ? 0x204 : 0x202) << std::hex << opcode;
             EXPECT_EQ(headless::keyboardPolls(), 1) << "one poll per key instruction";
         }
     }
@@ -103,13 +103,13 @@ TEST(Keypad, WaitingRepeatsTheInstructionAndAHeldKeyCountsTwice)
     TestMachine t;
     t.loadProgram({0xF10A, 0xF20A, 0x1204});
     t.step(5);
-    EXPECT_EQ(t.machine.PC, 0x200) << "waits while no key is down";
+    EXPECT_EQ(t.state.PC, 0x200) << "waits while no key is down";
     EXPECT_EQ(headless::keyboardPolls(), 5);
     headless::holdScanCode(KeyN, true);
     t.step(2);
-    EXPECT_EQ(t.machine.V[1], 15);
-    EXPECT_EQ(t.machine.V[2], 15) << "no wait for a release";
-    EXPECT_EQ(t.machine.PC, 0x204);
+    EXPECT_EQ(t.state.V[1], 15);
+    EXPECT_EQ(t.state.V[2], 15) << "no wait for a release";
+    EXPECT_EQ(t.state.PC, 0x204);
 }
 
 TEST(Keypad, NoKeyIsSeenWhileTheWindowIsInTheBackground)
@@ -119,16 +119,16 @@ TEST(Keypad, NoKeyIsSeenWhileTheWindowIsInTheBackground)
     headless::holdScanCode(KeyV, true);
     headless::setWindowActive(false);
     t.step(3);
-    EXPECT_EQ(t.machine.PC, 0x200) << "FX0A keeps waiting";
+    EXPECT_EQ(t.state.PC, 0x200) << "FX0A keeps waiting";
     EXPECT_EQ(isKeypadKeyDown(0), 0);
     headless::setWindowActive(true);
     t.step();
-    EXPECT_EQ(t.machine.V[1], 0);
+    EXPECT_EQ(t.state.V[1], 0);
     headless::setWindowActive(false);
     t.step(); // EX9E never skips
-    EXPECT_EQ(t.machine.PC, 0x204);
+    EXPECT_EQ(t.state.PC, 0x204);
     t.step(2); // 0000, then EXA1 always skips
-    EXPECT_EQ(t.machine.PC, 0x20A);
+    EXPECT_EQ(t.state.PC, 0x20A);
 }
 
 } // namespace

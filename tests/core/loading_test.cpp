@@ -35,18 +35,18 @@ TEST(LoadSequence, StartUpLeavesFontsBootProgramAndResetRegisters)
         {0x000, 0xF0}, {0x050, 0x7E}, {0x0EF, 0xC0}, {0x0F0, 0}, {0x200, 0x00}, {0x201, 0xFF},
         {0x322, BootProgram.back()}, {0x323, 0}};
     for (const auto& [address, value] : bytes) {
-        EXPECT_EQ(readByte(t.machine, address), value) << "address " << address;
+        EXPECT_EQ(readByte(t.state, address), value) << "address " << address;
     }
-    EXPECT_EQ(t.machine.PC, 0x200);
-    EXPECT_EQ(t.machine.delayTimer, 20.0);
-    EXPECT_EQ(t.machine.SP, 0);
+    EXPECT_EQ(t.state.PC, 0x200);
+    EXPECT_EQ(t.state.delayTimer, 20.0);
+    EXPECT_EQ(t.state.SP, 0);
     EXPECT_EQ(t.host.bootMode, 1);
     EXPECT_EQ(t.frameBuffer.columns, 64);
     EXPECT_EQ(t.frameBuffer.modeWidth, 256);
     EXPECT_EQ(t.litPixels(), 0);
-    EXPECT_TRUE(programAreaIsZeroFrom(t.machine, 0x323));
-    EXPECT_TRUE(std::equal(SmallFont.begin(), SmallFont.end(), t.machine.memory.begin()));
-    EXPECT_TRUE(std::equal(LargeFont.begin(), LargeFont.end(), t.machine.memory.begin() + 0x50));
+    EXPECT_TRUE(programAreaIsZeroFrom(t.state, 0x323));
+    EXPECT_TRUE(std::equal(SmallFont.begin(), SmallFont.end(), t.state.memory.begin()));
+    EXPECT_TRUE(std::equal(LargeFont.begin(), LargeFont.end(), t.state.memory.begin() + 0x50));
 }
 
 TEST(Memory, BytesReadUnsignedAndWritesKeepTheLowEightBits)
@@ -54,8 +54,8 @@ TEST(Memory, BytesReadUnsignedAndWritesKeepTheLowEightBits)
     TestMachine t;
     const std::pair<std::int32_t, int> writes[] = {{0x1FF, 0xFF}, {256, 0}, {0x80, 0x80}, {-1, 0xFF}};
     for (const auto& [value, stored] : writes) {
-        writeByte(t.machine, 0x300, value);
-        EXPECT_EQ(readByte(t.machine, 0x300), stored) << "value " << value;
+        writeByte(t.state, 0x300, value);
+        EXPECT_EQ(readByte(t.state, 0x300), stored) << "value " << value;
     }
 }
 
@@ -67,10 +67,10 @@ TEST(Memory, AddressesOutsideMemoryAreReducedModulo32768)
         {0x8000, 0x0000}, {0x8205, 0x0205}, {0x7FFF, 0x7FFF}, {-1, 0x7FFF},
         {0x7FFFFFFF, 0x7FFF}, {static_cast<std::int32_t>(0x80000003u), 0x0003}};
     for (const auto& [given, meant] : cases) {
-        writeByte(t.machine, given, 0xA5);
-        EXPECT_EQ(t.machine.memory[static_cast<std::size_t>(meant)], 0xA5) << "address " << given;
-        EXPECT_EQ(readByte(t.machine, given), 0xA5);
-        t.machine.memory[static_cast<std::size_t>(meant)] = 0;
+        writeByte(t.state, given, 0xA5);
+        EXPECT_EQ(t.state.memory[static_cast<std::size_t>(meant)], 0xA5) << "address " << given;
+        EXPECT_EQ(readByte(t.state, given), 0xA5);
+        t.state.memory[static_cast<std::size_t>(meant)] = 0;
     }
 }
 
@@ -79,20 +79,20 @@ TEST(LoadSequence, ResetAloneKeepsMemoryAndDisplayMode)
     TestMachine t;
     setDisplayMode(t.frameBuffer, DisplayMode::HighRes);
     xorPixel(t.frameBuffer, 3, 3);
-    t.machine.memory[0x400] = 0x42;
-    t.machine.delayTimer = 3.7;
-    t.machine.V[5] = 9;
-    t.machine.SP = 4;
-    t.machine.soundTimer = 8;
-    resetMachine(t.machine, t.frameBuffer);
-    EXPECT_EQ(t.machine.memory[0x400], 0x42);
+    t.state.memory[0x400] = 0x42;
+    t.state.delayTimer = 3.7;
+    t.state.V[5] = 9;
+    t.state.SP = 4;
+    t.state.soundTimer = 8;
+    resetMachine(t.state, t.frameBuffer);
+    EXPECT_EQ(t.state.memory[0x400], 0x42);
     EXPECT_EQ(t.frameBuffer.columns, 128);
     EXPECT_EQ(t.litPixels(), 0);
-    EXPECT_EQ(t.machine.delayTimer, 20.0);
-    EXPECT_EQ(t.machine.V[5], 0);
-    EXPECT_EQ(t.machine.SP, 0);
-    EXPECT_EQ(t.machine.soundTimer, 0);
-    EXPECT_EQ(t.machine.PC, 0x200);
+    EXPECT_EQ(t.state.delayTimer, 20.0);
+    EXPECT_EQ(t.state.V[5], 0);
+    EXPECT_EQ(t.state.SP, 0);
+    EXPECT_EQ(t.state.soundTimer, 0);
+    EXPECT_EQ(t.state.PC, 0x200);
 }
 
 TEST(LoadSequence, NextLoadRestoresFontsAndClearsTheRegisterStore)
@@ -103,12 +103,12 @@ TEST(LoadSequence, NextLoadRestoresFontsAndClearsTheRegisterStore)
     // Overwrite the glyph of 0, then save all sixteen registers.
     t.loadProgram({0x6000, 0xA000, 0xF055, 0x6707, 0xFF75});
     t.step(5);
-    ASSERT_EQ(readByte(t.machine, 0x000), 0x00);
-    ASSERT_EQ(readByte(t.machine, 0xF7), 0x07);
-    loadRomImageSequence(t.machine, t.frameBuffer, t.host);
-    EXPECT_TRUE(std::equal(SmallFont.begin(), SmallFont.end(), t.machine.memory.begin()));
+    ASSERT_EQ(readByte(t.state, 0x000), 0x00);
+    ASSERT_EQ(readByte(t.state, 0xF7), 0x07);
+    loadRomImageSequence(t);
+    EXPECT_TRUE(std::equal(SmallFont.begin(), SmallFont.end(), t.state.memory.begin()));
     for (std::int32_t address = 0xF0; address < 0x200; ++address) {
-        EXPECT_EQ(readByte(t.machine, address), 0) << "address " << address;
+        EXPECT_EQ(readByte(t.state, address), 0) << "address " << address;
     }
 }
 
@@ -122,10 +122,10 @@ TEST(LoadRomImage, FilesOfEveryKind)
         setDisplayMode(t.frameBuffer, DisplayMode::HighRes);
         xorPixel(t.frameBuffer, 1, 1);
         t.host.romPath = file.path;
-        loadRomImageSequence(t.machine, t.frameBuffer, t.host);
+        loadRomImageSequence(t);
 
         EXPECT_EQ(t.host.bootMode, 0);
-        EXPECT_EQ(t.machine.PC, 0x200);
+        EXPECT_EQ(t.state.PC, 0x200);
         EXPECT_EQ(t.litPixels(), 0);
         if (file.opens) {
             EXPECT_TRUE(headless::messageBoxes().empty());
@@ -137,9 +137,9 @@ TEST(LoadRomImage, FilesOfEveryKind)
             EXPECT_EQ(t.frameBuffer.columns, 128) << "a failed load keeps the display mode";
         }
         const std::vector<std::uint8_t> expected = pattern(file.loadedBytes);
-        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), t.machine.memory.begin() + 0x200));
-        EXPECT_TRUE(programAreaIsZeroFrom(t.machine, 0x200 + static_cast<std::int32_t>(file.loadedBytes)));
-        EXPECT_TRUE(std::equal(SmallFont.begin(), SmallFont.end(), t.machine.memory.begin()));
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), t.state.memory.begin() + 0x200));
+        EXPECT_TRUE(programAreaIsZeroFrom(t.state, 0x200 + static_cast<std::int32_t>(file.loadedBytes)));
+        EXPECT_TRUE(std::equal(SmallFont.begin(), SmallFont.end(), t.state.memory.begin()));
     }
 }
 
@@ -152,9 +152,9 @@ TEST(LoadRomImage, UnreadableFileIsReported)
     std::filesystem::permissions(path, std::filesystem::perms::none);
     const auto loadIsReported = [&path] {
         TestMachine t;
-        loadRomImage(t.machine, t.frameBuffer, t.host, path);
+        loadRomImage(t.state, t.frameBuffer, t.host, path);
         return headless::messageBoxes().size() == 1 && headless::messageBoxes()[0].text == UnopenableText &&
-               readByte(t.machine, 0x200) == 0;
+               readByte(t.state, 0x200) == 0;
     };
     if (geteuid() != 0) {
         EXPECT_TRUE(loadIsReported());
@@ -192,12 +192,12 @@ TEST(LoadRomImage, HugeSparseFileLoadsOnlyWhatFitsAndReadsNoMore)
     std::filesystem::resize_file(path, std::uintmax_t{1} << 30); // 1 GiB, all but 64 bytes holes
     TestMachine t;
     const std::uint64_t before = bytesReadSoFar();
-    loadRomImage(t.machine, t.frameBuffer, t.host, path);
+    loadRomImage(t.state, t.frameBuffer, t.host, path);
     const std::uint64_t read = bytesReadSoFar() - before;
     EXPECT_TRUE(headless::messageBoxes().empty());
     const std::vector<std::uint8_t> expected = pattern(64);
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), t.machine.memory.begin() + 0x200));
-    EXPECT_TRUE(programAreaIsZeroFrom(t.machine, 0x200 + 64));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), t.state.memory.begin() + 0x200));
+    EXPECT_TRUE(programAreaIsZeroFrom(t.state, 0x200 + 64));
     if (before == 0) {
         GTEST_SKIP() << "this system does not count the bytes a process reads";
     }
@@ -211,7 +211,7 @@ TEST(LoadRomImage, FailedLoadStillEndsBootMode)
     TestMachine t;
     t.startUp();
     ASSERT_EQ(t.host.bootMode, 1);
-    loadRomImage(t.machine, t.frameBuffer, t.host, "/nonexistent/rom.ch8");
+    loadRomImage(t.state, t.frameBuffer, t.host, "/nonexistent/rom.ch8");
     EXPECT_EQ(t.host.bootMode, 0);
 }
 

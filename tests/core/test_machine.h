@@ -2,52 +2,38 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "core/execution.h"
-#include "core/frame_buffer.h"
-#include "core/host_values.h"
-#include "core/machine_state.h"
+#include "core/machine.h"
+#include "tests/support/rom_bytes.h"
 #include "tests/support/scratch_folder.h"
 #include "toolkit/headless/headless.h"
 
 namespace lumvexor::test {
 
-// The three records the shell owns, over a freshly reset scripted toolkit.
-struct TestMachine {
-    MachineState machine;
-    FrameBuffer frameBuffer;
-    HostValues host;
-
+// The machine the shell owns, over a freshly reset scripted toolkit.
+struct TestMachine : Machine {
     TestMachine() { headless::reset(); }
 
     // Start-up's load sequence.
-    void startUp()
-    {
-        loadBootProgramSequence(machine, frameBuffer, host);
-    }
+    void startUp() { loadBootProgramSequence(*this); }
 
     // A program written from 0x200 after a reset, with the reset pause already over.
-    void loadProgram(std::initializer_list<std::uint16_t> instructions)
+    void loadProgram(const std::vector<std::uint16_t>& instructions)
     {
-        clearMemory(machine);
-        resetMachine(machine, frameBuffer);
+        clearMemory(state);
+        resetMachine(state, frameBuffer);
         setDisplayMode(frameBuffer, DisplayMode::LowRes);
-        std::int32_t address = ProgramStart;
-        for (std::uint16_t instruction : instructions) {
-            writeByte(machine, address, instruction >> 8);
-            writeByte(machine, address + 1, instruction & 0xFF);
-            address += 2;
-        }
-        machine.delayTimer = 0.0;
+        writeInstructions(state, ProgramStart, instructions);
+        state.delayTimer = 0.0;
     }
 
     void step(int count = 1)
     {
         for (int i = 0; i < count; ++i) {
-            executeStep(machine, frameBuffer, host);
+            executeStep(*this);
         }
     }
 

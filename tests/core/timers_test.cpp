@@ -24,15 +24,15 @@ TEST(DelayTimer, PauseAfterFX15ForEveryValue)
     for (int n = 0; n <= 255; ++n) {
         TestMachine t;
         t.loadProgram({0xF115, 0x6201});
-        t.machine.V[1] = static_cast<std::uint8_t>(n);
+        t.state.V[1] = static_cast<std::uint8_t>(n);
         t.step(); // FX15
         int pauses = 0;
-        while (t.machine.V[2] == 0 && pauses < 3000) {
+        while (t.state.V[2] == 0 && pauses < 3000) {
             t.step();
-            if (t.machine.V[2] == 0) ++pauses;
+            if (t.state.V[2] == 0) ++pauses;
         }
         EXPECT_EQ(pauses, statedPause(n)) << "N = " << n;
-        EXPECT_EQ(t.machine.PC, 0x204);
+        EXPECT_EQ(t.state.PC, 0x204);
     }
 }
 
@@ -40,15 +40,15 @@ TEST(DelayTimer, ResetHoldsTheMachineFor200Steps)
 {
     TestMachine t;
     t.loadProgram({0x6201});
-    t.machine.delayTimer = 20.0;
-    t.machine.soundTimer = 5;
+    t.state.delayTimer = 20.0;
+    t.state.soundTimer = 5;
     t.step(200);
-    EXPECT_EQ(t.machine.V[2], 0);
-    EXPECT_EQ(t.machine.PC, 0x200);
-    EXPECT_EQ(t.machine.soundTimer, 5) << "the sound timer stands still during a pause";
+    EXPECT_EQ(t.state.V[2], 0);
+    EXPECT_EQ(t.state.PC, 0x200);
+    EXPECT_EQ(t.state.soundTimer, 5) << "the sound timer stands still during a pause";
     EXPECT_TRUE(headless::toneRequests().empty());
     t.step();
-    EXPECT_EQ(t.machine.V[2], 1);
+    EXPECT_EQ(t.state.V[2], 1);
 }
 
 TEST(DelayTimer, FX07AlwaysReadsZero)
@@ -56,13 +56,13 @@ TEST(DelayTimer, FX07AlwaysReadsZero)
     TestMachine t;
     // V3 <- delay after the reset pause; after FX15 with 7; after FX15 with 0.
     t.loadProgram({0xF307, 0x6107, 0xF115, 0xF407, 0x6100, 0xF115, 0xF507});
-    t.machine.delayTimer = 20.0;
-    for (int r : {3, 4, 5}) t.machine.V[r] = 0x55;
+    t.state.delayTimer = 20.0;
+    for (int r : {3, 4, 5}) t.state.V[r] = 0x55;
     t.step(201 + 2 + 71 + 1 + 2 + 1);
-    EXPECT_EQ(t.machine.PC, 0x20E);
-    EXPECT_EQ(t.machine.V[3], 0);
-    EXPECT_EQ(t.machine.V[4], 0);
-    EXPECT_EQ(t.machine.V[5], 0);
+    EXPECT_EQ(t.state.PC, 0x20E);
+    EXPECT_EQ(t.state.V[3], 0);
+    EXPECT_EQ(t.state.V[4], 0);
+    EXPECT_EQ(t.state.V[5], 0);
 }
 
 std::vector<int> rates()
@@ -88,10 +88,10 @@ TEST(SoundTimer, FX18StartsARunOfFallingRates)
         SCOPED_TRACE(testing::Message() << "N = " << n);
         TestMachine t;
         t.loadProgram({0xF118, 0x1202});
-        t.machine.V[1] = static_cast<std::uint8_t>(n);
+        t.state.V[1] = static_cast<std::uint8_t>(n);
         t.step(1 + 300);
         EXPECT_EQ(rates(), fallingRun(n));
-        EXPECT_EQ(t.machine.soundTimer, 0);
+        EXPECT_EQ(t.state.soundTimer, 0);
     }
 }
 
@@ -99,11 +99,11 @@ TEST(SoundTimer, FirstRequestComesOnTheFX18StepItself)
 {
     TestMachine t;
     t.loadProgram({0xF118});
-    t.machine.V[1] = 255;
+    t.state.V[1] = 255;
     t.step();
     ASSERT_EQ(headless::toneRequests().size(), 1u);
     EXPECT_EQ(headless::toneRequests()[0].rate, 70400);
-    EXPECT_EQ(t.machine.soundTimer, 254);
+    EXPECT_EQ(t.state.soundTimer, 254);
 }
 
 TEST(SoundTimer, StandsStillDuringADelayPauseAndCountsOnAfterwards)
@@ -114,7 +114,7 @@ TEST(SoundTimer, StandsStillDuringADelayPauseAndCountsOnAfterwards)
     t.step(4);
     EXPECT_EQ(rates(), (std::vector<int>{45400, 45300}));
     t.step(20);
-    EXPECT_EQ(t.machine.soundTimer, 3) << "20 pause steps";
+    EXPECT_EQ(t.state.soundTimer, 3) << "20 pause steps";
     t.step(10);
     EXPECT_EQ(rates(), fallingRun(5));
 }
@@ -125,7 +125,7 @@ TEST(SoundTimer, AWaitingFX0AKeepsItRunning)
     t.loadProgram({0x6103, 0xF118, 0xF00A});
     t.step(10);
     EXPECT_EQ(rates(), fallingRun(3));
-    EXPECT_EQ(t.machine.PC, 0x204);
+    EXPECT_EQ(t.state.PC, 0x204);
 }
 
 // Long runs keep counts only: the same requests, and memory that does not grow.

@@ -3,8 +3,6 @@
 #include <sstream>
 
 #include "core/execution.h"
-#include "core/host_values.h"
-#include "core/machine_state.h"
 #include "toolkit/headless/headless.h"
 
 #ifndef LUMVEXOR_E2E_SPLASH
@@ -20,27 +18,21 @@ bool isBlack(QRgb rgb)
     return (rgb & 0xFFFFFF) == 0;
 }
 
-// The three records of a machine, made once as memory is large, and handed out with
-// a fresh frame buffer and host values over a fresh scripted toolkit.
-struct PictureMachine {
-    lumvexor::MachineState machine;
-    lumvexor::FrameBuffer frameBuffer;
-    lumvexor::HostValues host;
-};
-
-PictureMachine& freshMachine()
+// The machine, made once as memory is large, and handed out with a fresh frame
+// buffer and host values over a fresh scripted toolkit.
+lumvexor::Machine& freshMachine()
 {
     headless::reset();
-    static PictureMachine m;
+    static lumvexor::Machine m;
     m.frameBuffer = {};
     m.host = {};
     return m;
 }
 
-lumvexor::FrameBuffer pictureAfter(PictureMachine& m, int steps)
+lumvexor::FrameBuffer pictureAfter(lumvexor::Machine& m, int steps)
 {
     for (int i = 0; i < steps; ++i) {
-        lumvexor::executeStep(m.machine, m.frameBuffer, m.host);
+        lumvexor::executeStep(m);
     }
     return m.frameBuffer;
 }
@@ -152,16 +144,16 @@ int differingPixels(const QImage& a, const QImage& b)
 
 lumvexor::FrameBuffer machinePictureOfRom(const std::filesystem::path& rom, int steps)
 {
-    PictureMachine& m = freshMachine();
+    lumvexor::Machine& m = freshMachine();
     m.host.romPath = rom.string();
-    lumvexor::loadRomImageSequence(m.machine, m.frameBuffer, m.host);
+    lumvexor::loadRomImageSequence(m);
     return pictureAfter(m, steps);
 }
 
 lumvexor::FrameBuffer machinePictureAtStartUp(int steps)
 {
-    PictureMachine& m = freshMachine();
-    lumvexor::loadBootProgramSequence(m.machine, m.frameBuffer, m.host);
+    lumvexor::Machine& m = freshMachine();
+    lumvexor::loadBootProgramSequence(m);
     return pictureAfter(m, steps);
 }
 

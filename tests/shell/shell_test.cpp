@@ -17,9 +17,9 @@ namespace {
 constexpr int StartClock = 5000;
 constexpr std::uint32_t White = 0xFFFFFF;
 
-// Menu item ids.
-constexpr int OpenRomImage = 1, StartGame = 2, ResetGame = 3, Exit = 17, Website = 18, About = 19;
-constexpr int SpeedMinus4 = 16, SpeedNormal = 12, SpeedPlus8 = 11;
+using namespace menu_item;
+// The Game speed items "-4", "normal" and "+8".
+constexpr int SpeedMinus4 = GameSpeeds[0].id, SpeedNormal = GameSpeeds[4].id, SpeedPlus8 = GameSpeeds[12].id;
 
 class ShellTest : public testing::Test {
 protected:
@@ -94,13 +94,13 @@ TEST(ShellStartUp, RunsItsStepsInOrder)
 
     EXPECT_EQ(shell->nextTime, 777);
     EXPECT_EQ(shell->sliceCount, 0);
-    EXPECT_EQ(shell->host.speed, 20);
-    EXPECT_EQ(shell->host.bootMode, 1);
-    EXPECT_TRUE(shell->host.romPath.empty());
-    EXPECT_EQ(shell->machine.PC, 0x200);
-    EXPECT_EQ(shell->machine.delayTimer, 20.0);
-    EXPECT_EQ(shell->frameBuffer.columns, 64);
-    EXPECT_EQ(readByte(shell->machine, 0x201), 0xFF);
+    EXPECT_EQ(shell->machine.host.speed, 20);
+    EXPECT_EQ(shell->machine.host.bootMode, 1);
+    EXPECT_TRUE(shell->machine.host.romPath.empty());
+    EXPECT_EQ(shell->machine.state.PC, 0x200);
+    EXPECT_EQ(shell->machine.state.delayTimer, 20.0);
+    EXPECT_EQ(shell->machine.frameBuffer.columns, 64);
+    EXPECT_EQ(readByte(shell->machine.state, 0x201), 0xFF);
     EXPECT_EQ(headless::flips(), 0);
 }
 
@@ -142,7 +142,7 @@ TEST_F(ShellTest, NoStepWithinTheFirstMillisecond)
     headless::setClock(StartClock);
     passes(3);
     EXPECT_EQ(shell->sliceCount, 0);
-    EXPECT_EQ(shell->machine.delayTimer, 20.0);
+    EXPECT_EQ(shell->machine.state.delayTimer, 20.0);
     EXPECT_EQ(headless::flips(), 3) << "a frame is drawn all the same";
 }
 
@@ -163,11 +163,11 @@ TEST_F(ShellTest, EverySliceRunsExactlySpeedSteps)
 TEST_F(ShellTest, TheResetPauseLastsTenSlicesAtNormalSpeed)
 {
     passes(10);
-    EXPECT_EQ(shell->machine.PC, 0x200);
-    EXPECT_LE(shell->machine.delayTimer, 0.0);
+    EXPECT_EQ(shell->machine.state.PC, 0x200);
+    EXPECT_LE(shell->machine.state.delayTimer, 0.0);
     passes(1);
-    EXPECT_EQ(shell->frameBuffer.columns, 128) << "the built-in program's first instruction ran";
-    EXPECT_EQ(shell->host.speed, 75) << "and set the speed of the 128 x 64 display";
+    EXPECT_EQ(shell->machine.frameBuffer.columns, 128) << "the built-in program's first instruction ran";
+    EXPECT_EQ(shell->machine.host.speed, 75) << "and set the speed of the 128 x 64 display";
 }
 
 TEST_F(ShellTest, PendingItemsAreDrainedBeforeASlice)
@@ -177,7 +177,7 @@ TEST_F(ShellTest, PendingItemsAreDrainedBeforeASlice)
     headless::queueMenuEvent(SpeedPlus8);
     passes(3);
     EXPECT_EQ(headless::flips(), 0);
-    EXPECT_EQ(shell->machine.delayTimer, 20.0) << "no step while anything is pending";
+    EXPECT_EQ(shell->machine.state.delayTimer, 20.0) << "no step while anything is pending";
     passes(1);
     EXPECT_EQ(shell->sliceCount, 140);
 }
@@ -194,45 +194,45 @@ TEST_F(ShellTest, OpenLoadsTheImageAndSetsNormalSpeed)
     EXPECT_EQ(request.startFolder, (std::filesystem::current_path() / "games/").string());
     EXPECT_EQ(request.filterName, "Chip8 ROM");
 
-    EXPECT_EQ(shell->host.romPath, path);
-    EXPECT_EQ(shell->host.bootMode, 0);
-    EXPECT_EQ(shell->host.speed, 20);
-    EXPECT_EQ(readByte(shell->machine, 0x200), 0x60);
-    EXPECT_EQ(shell->machine.delayTimer, 20.0) << "no step while the requester was open";
+    EXPECT_EQ(shell->machine.host.romPath, path);
+    EXPECT_EQ(shell->machine.host.bootMode, 0);
+    EXPECT_EQ(shell->machine.host.speed, 20);
+    EXPECT_EQ(readByte(shell->machine.state, 0x200), 0x60);
+    EXPECT_EQ(shell->machine.state.delayTimer, 20.0) << "no step while the requester was open";
     EXPECT_EQ(headless::flips(), flips) << "and no frame";
     passes(11);
-    EXPECT_EQ(shell->machine.V[0], 7);
+    EXPECT_EQ(shell->machine.state.V[0], 7);
 }
 
 TEST_F(ShellTest, CancelledOpenKeepsTheProgramButForgetsThePath)
 {
     openRom({0x70, 0x01, 0x12, 0x00}); // V0 counts up forever
     passes(12);
-    const int counted = shell->machine.V[0];
+    const int counted = shell->machine.state.V[0];
     ASSERT_GT(counted, 0);
 
     ASSERT_EQ(menu(OpenRomImage), Outcome::Continue); // no answer: cancelled
-    EXPECT_TRUE(shell->host.romPath.empty());
-    EXPECT_EQ(shell->machine.V[0], counted);
+    EXPECT_TRUE(shell->machine.host.romPath.empty());
+    EXPECT_EQ(shell->machine.state.V[0], counted);
     passes(1);
-    EXPECT_GT(shell->machine.V[0], counted) << "the old program keeps running";
+    EXPECT_GT(shell->machine.state.V[0], counted) << "the old program keeps running";
 
     ASSERT_EQ(menu(StartGame), Outcome::Continue);
     ASSERT_EQ(menu(ResetGame), Outcome::Continue);
     EXPECT_EQ(messages(), (std::vector<std::string>{"Lumvexor: No game was loaded!", "Lumvexor: No game was loaded!"}));
-    EXPECT_NE(shell->machine.delayTimer, 20.0) << "Reset did nothing";
+    EXPECT_NE(shell->machine.state.delayTimer, 20.0) << "Reset did nothing";
 }
 
 TEST_F(ShellTest, StartAfterOpenChangesNothing)
 {
     openRom({0x70, 0x01, 0x12, 0x00});
     passes(12);
-    const MachineState before = shell->machine;
+    const MachineState before = shell->machine.state;
     ASSERT_EQ(menu(StartGame), Outcome::Continue);
     EXPECT_TRUE(headless::messageBoxes().empty());
-    EXPECT_EQ(shell->machine.V, before.V);
-    EXPECT_EQ(shell->machine.PC, before.PC);
-    EXPECT_EQ(shell->machine.delayTimer, before.delayTimer);
+    EXPECT_EQ(shell->machine.state.V, before.V);
+    EXPECT_EQ(shell->machine.state.PC, before.PC);
+    EXPECT_EQ(shell->machine.state.delayTimer, before.delayTimer);
 }
 
 TEST_F(ShellTest, ResetReloadsAndKeepsTheSpeed)
@@ -241,9 +241,9 @@ TEST_F(ShellTest, ResetReloadsAndKeepsTheSpeed)
     ASSERT_EQ(menu(SpeedPlus8), Outcome::Continue);
     passes(3);
     ASSERT_EQ(menu(ResetGame), Outcome::Continue);
-    EXPECT_EQ(shell->machine.delayTimer, 20.0);
-    EXPECT_EQ(shell->machine.V[0], 0);
-    EXPECT_EQ(shell->host.speed, 140);
+    EXPECT_EQ(shell->machine.state.delayTimer, 20.0);
+    EXPECT_EQ(shell->machine.state.V[0], 0);
+    EXPECT_EQ(shell->machine.host.speed, 140);
     passes(1);
     EXPECT_EQ(shell->sliceCount, 140);
 }
@@ -252,15 +252,15 @@ TEST_F(ShellTest, ResetWhoseFileHasGoneReportsAndRunsOverZeros)
 {
     const std::string path = openRom({0x00, 0xFF, 0x12, 0x02});
     passes(12);
-    ASSERT_EQ(shell->frameBuffer.columns, 128);
+    ASSERT_EQ(shell->machine.frameBuffer.columns, 128);
     std::filesystem::remove(path);
     ASSERT_EQ(menu(ResetGame), Outcome::Continue);
     EXPECT_EQ(messages(), (std::vector<std::string>{
                               "Lumvexor issue detected: The selected file does not exist anymore or is not accessable."}));
-    EXPECT_EQ(shell->machine.PC, 0x200);
-    EXPECT_EQ(readByte(shell->machine, 0x200), 0);
-    EXPECT_EQ(shell->frameBuffer.columns, 128) << "the display mode stays";
-    EXPECT_EQ(shell->host.bootMode, 0);
+    EXPECT_EQ(shell->machine.state.PC, 0x200);
+    EXPECT_EQ(readByte(shell->machine.state, 0x200), 0);
+    EXPECT_EQ(shell->machine.frameBuffer.columns, 128) << "the display mode stays";
+    EXPECT_EQ(shell->machine.host.bootMode, 0);
 }
 
 TEST_F(ShellTest, ModeSwitchesReplaceTheMenuSpeedWithinTheSlice)
@@ -272,7 +272,7 @@ TEST_F(ShellTest, ModeSwitchesReplaceTheMenuSpeedWithinTheSlice)
     passes(1); // 140 pause steps
     EXPECT_EQ(shell->sliceCount, 140);
     passes(1); // 60 pause steps, then 00FF
-    EXPECT_EQ(shell->host.speed, 75);
+    EXPECT_EQ(shell->machine.host.speed, 75);
     EXPECT_EQ(shell->sliceCount, 75);
     passes(1);
     EXPECT_EQ(shell->sliceCount, 75) << "until the next write of speed";
@@ -301,7 +301,7 @@ TEST_F(ShellTest, UnknownItemIdsDoNothing)
     for (int id : {0, 20, 99, -1}) {
         EXPECT_EQ(menu(id), Outcome::Continue);
     }
-    EXPECT_EQ(shell->host.speed, 20);
+    EXPECT_EQ(shell->machine.host.speed, 20);
     EXPECT_TRUE(headless::messageBoxes().empty());
 }
 
@@ -344,22 +344,22 @@ TEST_F(ShellTest, SquaresInBothModes)
     for (const Case& c : {Case{DisplayMode::LowRes, 63, 31, {504, 248, 8}}, Case{DisplayMode::LowRes, 0, 0, {0, 0, 8}},
                           Case{DisplayMode::HighRes, 127, 63, {508, 252, 4}},
                           Case{DisplayMode::HighRes, 1, 2, {4, 8, 4}}}) {
-        setDisplayMode(shell->frameBuffer, c.mode);
-        xorPixel(shell->frameBuffer, c.x, c.y);
-        drawFrame(shell->sprites, shell->frameBuffer, shell->host);
+        setDisplayMode(shell->machine.frameBuffer, c.mode);
+        xorPixel(shell->machine.frameBuffer, c.x, c.y);
+        drawFrame(shell->sprites, shell->machine);
         expectOnlySquare(toolkit::drawing::hiddenBuffer(), c.square);
     }
 }
 
 TEST_F(ShellTest, OnlyExactlyLitPixelsAreDrawn)
 {
-    shell->host.bootMode = 0;
-    setDisplayMode(shell->frameBuffer, DisplayMode::LowRes);
-    shell->frameBuffer.pixels[0] = 0xFFFFFE;
-    shell->frameBuffer.pixels[1] = 1;
-    shell->frameBuffer.pixels[2] = -1;
-    xorPixel(shell->frameBuffer, 5, 5);
-    drawFrame(shell->sprites, shell->frameBuffer, shell->host);
+    shell->machine.host.bootMode = 0;
+    setDisplayMode(shell->machine.frameBuffer, DisplayMode::LowRes);
+    shell->machine.frameBuffer.pixels[0] = 0xFFFFFE;
+    shell->machine.frameBuffer.pixels[1] = 1;
+    shell->machine.frameBuffer.pixels[2] = -1;
+    xorPixel(shell->machine.frameBuffer, 5, 5);
+    drawFrame(shell->sprites, shell->machine);
     expectOnlySquare(toolkit::drawing::hiddenBuffer(), {40, 40, 8});
 }
 
@@ -374,7 +374,7 @@ TEST_F(ShellTest, SplashExactlyWhileTheBuiltInProgramIsLoaded)
     // A failed Open ends the built-in program all the same.
     headless::queueFileAnswer((dir.path() / "missing.ch8").string());
     ASSERT_EQ(menu(OpenRomImage), Outcome::Continue);
-    ASSERT_EQ(shell->host.bootMode, 0);
+    ASSERT_EQ(shell->machine.host.bootMode, 0);
     passes(2);
     const toolkit::raster::Image& black = headless::presented();
     EXPECT_TRUE(std::all_of(black.pixels.begin(), black.pixels.end(), [](std::uint32_t p) { return p == 0; }))
@@ -385,9 +385,9 @@ TEST_F(ShellTest, LitPixelsOverTheSplashAndItsBottomStrip)
 {
     const std::optional<toolkit::raster::Image> splash = toolkit::raster::decodeBmp(SplashPicture);
     ASSERT_TRUE(splash);
-    setDisplayMode(shell->frameBuffer, DisplayMode::HighRes);
-    xorPixel(shell->frameBuffer, 127, 63);
-    drawFrame(shell->sprites, shell->frameBuffer, shell->host);
+    setDisplayMode(shell->machine.frameBuffer, DisplayMode::HighRes);
+    xorPixel(shell->machine.frameBuffer, 127, 63);
+    drawFrame(shell->sprites, shell->machine);
     const toolkit::raster::Image& frame = toolkit::drawing::hiddenBuffer();
     for (int y = 0; y < 280; ++y) {
         for (int x = 0; x < 512; ++x) {

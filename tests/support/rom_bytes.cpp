@@ -14,6 +14,15 @@ std::vector<std::uint8_t> romOf(std::initializer_list<std::uint16_t> instruction
     return bytes;
 }
 
+void writeInstructions(MachineState& state, std::int32_t address, const std::vector<std::uint16_t>& instructions)
+{
+    for (std::uint16_t instruction : instructions) {
+        writeByte(state, address, instruction >> 8);
+        writeByte(state, addressPlus(address, 1), instruction & 0xFF);
+        address = addressPlus(address, 2);
+    }
+}
+
 bool writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary);

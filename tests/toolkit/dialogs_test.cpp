@@ -16,8 +16,9 @@
 #include <unistd.h>
 
 #include "qt_test_support.h"
-#include "toolkit/qt/qt_inspect.h"
-#include "toolkit/toolkit.h"
+#include "tests/toolkit/qt_inspect.h"
+#include "toolkit/desktop_services.h"
+#include "toolkit/machine_services.h"
 
 namespace {
 

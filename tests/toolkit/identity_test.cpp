@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "qt_test_support.h"
-#include "toolkit/qt/qt_inspect.h"
-#include "toolkit/toolkit.h"
+#include "tests/toolkit/qt_inspect.h"
+#include "toolkit/machine_services.h"
 
 #if !defined(LUMVEXOR_APP_ID) || !defined(LUMVEXOR_ICON_THEME) || !defined(LUMVEXOR_ICON_SIZES)
 #error "the application id, the icon theme folder and the icon sizes come from the build"

@@ -7,8 +7,8 @@
 
 #include "core/keypad.h"
 #include "qt_test_support.h"
-#include "toolkit/qt/qt_inspect.h"
-#include "toolkit/toolkit.h"
+#include "tests/toolkit/qt_inspect.h"
+#include "toolkit/machine_services.h"
 
 namespace {
 
@@ -110,16 +110,15 @@ TEST_F(QtToolkitTest, KeysAreForgottenWhileTheWindowIsInTheBackground)
     press(D);
     ASSERT_TRUE(qt_test::activate(other));
 
-    EXPECT_FALSE(inspect::heldKeys()[D]) << "forgotten when the window lost the front";
     press(V); // the window is not in front: not its key
-    EXPECT_FALSE(inspect::heldKeys()[V]);
     EXPECT_FALSE(toolkit::pollKeyboard());
     EXPECT_EQ(keysDown(), std::vector<int>{});
 
     ASSERT_TRUE(qt_test::activate(*inspect::mainWindow()));
-    // D is still held on the keyboard, but it was not pressed since: it is up.
+    // D is still held on the keyboard, but it was not pressed since: it is up; and
+    // V went down while another window had the keys.
     ASSERT_TRUE(toolkit::pollKeyboard());
-    EXPECT_EQ(keysDown(), std::vector<int>{});
+    EXPECT_EQ(keysDown(), std::vector<int>{}) << "forgotten when the window lost the front";
     press(D);
     ASSERT_TRUE(toolkit::pollKeyboard());
     EXPECT_EQ(keysDown(), std::vector<int>{D});
@@ -131,7 +130,9 @@ TEST_F(QtToolkitTest, KeysAreForgottenWhenTheApplicationGoesToTheBackground)
     QApplicationStateChangeEvent inactive(Qt::ApplicationInactive);
     QCoreApplication::sendEvent(qApp, &inactive);
 
-    EXPECT_FALSE(inspect::heldKeys()[D]);
+    // The main window itself was never told: its polls still succeed.
+    ASSERT_TRUE(toolkit::pollKeyboard());
+    EXPECT_EQ(keysDown(), std::vector<int>{});
 }
 
 } // namespace

@@ -5,36 +5,12 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "toolkit/qt/qt_inspect.h"
-#include "toolkit/toolkit.h"
+#include "shell/shell.h"
+#include "tests/toolkit/qt_inspect.h"
+#include "toolkit/desktop_services.h"
+#include "toolkit/machine_services.h"
 
 namespace qt_test {
-
-void buildMenuBar()
-{
-    toolkit::createMenuBar();
-    toolkit::addMenu("&File");
-    toolkit::addMenuItem(1, "Open ROM image...");
-    toolkit::addMenuSeparator();
-    toolkit::addMenuItem(17, "Exit");
-    toolkit::addMenu("&Game");
-    toolkit::addMenuItem(2, "Start game");
-    toolkit::addMenuItem(3, "Reset game");
-    toolkit::addMenuSeparator();
-    toolkit::beginSubMenu("Game speed");
-    toolkit::addMenuItem(16, "-4");
-    toolkit::addMenuItem(15, "-3");
-    toolkit::addMenuItem(14, "-2");
-    toolkit::addMenuItem(13, "-1");
-    toolkit::addMenuItem(12, "normal");
-    for (int id = 4; id <= 11; ++id) {
-        toolkit::addMenuItem(id, "+" + std::to_string(id - 3));
-    }
-    toolkit::endSubMenu();
-    toolkit::addMenu("&Help");
-    toolkit::addMenuItem(18, "Website...");
-    toolkit::addMenuItem(19, "About...");
-}
 
 void QtToolkitTest::SetUp()
 {
@@ -42,7 +18,8 @@ void QtToolkitTest::SetUp()
     toolkit::startScreen();
     toolkit::startKeyboard();
     ASSERT_TRUE(toolkit::openMainWindow(Title, ClientWidth, ClientHeight, 100, 100));
-    buildMenuBar();
+    ASSERT_TRUE(toolkit::createMenuBar());
+    lumvexor::buildMenuBar();
     toolkit::openScreen(ClientWidth, ClientHeight);
     toolkit::setFrameRate(30);
     ASSERT_TRUE(activate(*toolkit::qt_inspect::mainWindow()));

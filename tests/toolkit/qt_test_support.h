@@ -14,9 +14,6 @@ inline constexpr int ClientWidth = 512;
 inline constexpr int ClientHeight = 280;
 inline constexpr const char* Title = "Lumvexor - Quorvane 2011-2016";
 
-// The emulator's menu tree, built through the toolkit's functions.
-void buildMenuBar();
-
 // Started as the emulator starts: services, screen, keyboard, the main window with its
 // menu bar and drawing screen, 30 frames per second; the window is then the active one.
 class QtToolkitTest : public ::testing::Test {

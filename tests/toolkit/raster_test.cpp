@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
 #include "toolkit/common/raster.h"
 
 namespace toolkit::raster {
@@ -12,37 +13,8 @@ namespace {
 // A 24-bit BMP of the picture; rows bottom-up unless topDown.
 std::vector<std::uint8_t> bmp(const Image& image, bool topDown)
 {
-    const int stride = (image.width * 3 + 3) / 4 * 4;
-    const std::uint32_t dataSize = static_cast<std::uint32_t>(stride * image.height);
-    std::vector<std::uint8_t> out = {'B', 'M'};
-    const auto put = [&out](std::uint32_t value, int bytes) {
-        for (int k = 0; k < bytes; ++k) out.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
-    };
-    put(54 + dataSize, 4);
-    put(0, 4);
-    put(54, 4);
-    put(40, 4);
-    put(static_cast<std::uint32_t>(image.width), 4);
-    put(static_cast<std::uint32_t>(topDown ? -image.height : image.height), 4);
-    put(1, 2);
-    put(24, 2);
-    put(0, 4);
-    put(dataSize, 4);
-    put(2835, 4);
-    put(2835, 4);
-    put(0, 4);
-    put(0, 4);
-    for (int stored = 0; stored < image.height; ++stored) {
-        const int y = topDown ? stored : image.height - 1 - stored;
-        for (int x = 0; x < image.width; ++x) {
-            const std::uint32_t rgb = image.at(x, y);
-            out.push_back(static_cast<std::uint8_t>(rgb));
-            out.push_back(static_cast<std::uint8_t>(rgb >> 8));
-            out.push_back(static_cast<std::uint8_t>(rgb >> 16));
-        }
-        for (int pad = image.width * 3; pad < stride; ++pad) out.push_back(0);
-    }
-    return out;
+    return lumvexor::test::bmpOf(image.width, image.height, [&image](int x, int y) { return image.at(x, y); },
+                                 topDown);
 }
 
 Image gradient(int width, int height)

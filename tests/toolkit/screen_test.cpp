@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "qt_test_support.h"
-#include "toolkit/qt/qt_inspect.h"
-#include "toolkit/toolkit.h"
+#include "tests/support/file_bytes.h"
+#include "tests/toolkit/qt_inspect.h"
+#include "toolkit/desktop_services.h"
 
 namespace {
 
@@ -25,48 +26,9 @@ std::uint32_t patternAt(int x, int y)
     return (value * 2246822519u) & 0xFFFFFFu;
 }
 
-void put16(std::vector<std::uint8_t>& bytes, int value)
-{
-    bytes.push_back(static_cast<std::uint8_t>(value));
-    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void put32(std::vector<std::uint8_t>& bytes, int value)
-{
-    put16(bytes, value & 0xFFFF);
-    put16(bytes, (value >> 16) & 0xFFFF);
-}
-
-// The pattern as an uncompressed 24-bit BMP image, rows bottom-up.
-std::vector<std::uint8_t> patternBmp(int width, int height)
-{
-    const int rowSize = (width * 3 + 3) / 4 * 4;
-    std::vector<std::uint8_t> bmp = {'B', 'M'};
-    put32(bmp, 54 + rowSize * height);
-    put32(bmp, 0);
-    put32(bmp, 54);
-    put32(bmp, 40);
-    put32(bmp, width);
-    put32(bmp, height);
-    put16(bmp, 1);
-    put16(bmp, 24);
-    for (int field = 0; field < 6; ++field) {
-        put32(bmp, 0);
-    }
-    for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t rgb = patternAt(x, y);
-            bmp.insert(bmp.end(), {static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
-                                   static_cast<std::uint8_t>(rgb >> 16)});
-        }
-        bmp.resize(bmp.size() + static_cast<std::size_t>(rowSize - width * 3));
-    }
-    return bmp;
-}
-
 void drawPattern()
 {
-    const toolkit::Sprite picture = toolkit::createSpriteFromBmp(patternBmp(ClientWidth, ClientHeight));
+    const toolkit::Sprite picture = toolkit::createSpriteFromBmp(lumvexor::test::bmpOf(ClientWidth, ClientHeight, patternAt));
     toolkit::drawSprite(picture, 0, 0);
 }
 

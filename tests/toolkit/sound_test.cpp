@@ -7,9 +7,11 @@
 
 #include "core/timers.h"
 #include "qt_test_support.h"
-#include "toolkit/qt/qt_inspect.h"
+#include "tests/support/file_bytes.h"
+#include "tests/toolkit/qt_inspect.h"
 #include "toolkit/qt/wave.h"
-#include "toolkit/toolkit.h"
+#include "toolkit/desktop_services.h"
+#include "toolkit/machine_services.h"
 
 namespace {
 
@@ -18,22 +20,8 @@ using toolkit::qt::readWave;
 
 // --- Reading the wave image -------------------------------------------------------
 
-void putText(std::vector<std::uint8_t>& bytes, const std::string& text)
-{
-    bytes.insert(bytes.end(), text.begin(), text.end());
-}
-
-void put16(std::vector<std::uint8_t>& bytes, int value)
-{
-    bytes.push_back(static_cast<std::uint8_t>(value));
-    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void put32(std::vector<std::uint8_t>& bytes, std::uint32_t value)
-{
-    put16(bytes, static_cast<int>(value & 0xFFFF));
-    put16(bytes, static_cast<int>(value >> 16));
-}
+using lumvexor::test::putLittleEndian;
+using lumvexor::test::putText;
 
 struct Chunk {
     std::string tag;
@@ -44,12 +32,12 @@ struct Chunk {
 Chunk format(int formatTag, int channels, int rate, int bits)
 {
     Chunk chunk{"fmt ", {}};
-    put16(chunk.body, formatTag);
-    put16(chunk.body, channels);
-    put32(chunk.body, static_cast<std::uint32_t>(rate));
-    put32(chunk.body, static_cast<std::uint32_t>(rate * channels * bits / 8));
-    put16(chunk.body, channels * bits / 8);
-    put16(chunk.body, bits);
+    putLittleEndian(chunk.body, static_cast<std::uint32_t>(formatTag), 2);
+    putLittleEndian(chunk.body, static_cast<std::uint32_t>(channels), 2);
+    putLittleEndian(chunk.body, static_cast<std::uint32_t>(rate), 4);
+    putLittleEndian(chunk.body, static_cast<std::uint32_t>(rate * channels * bits / 8), 4);
+    putLittleEndian(chunk.body, static_cast<std::uint32_t>(channels * bits / 8), 2);
+    putLittleEndian(chunk.body, static_cast<std::uint32_t>(bits), 2);
     return chunk;
 }
 
@@ -66,11 +54,11 @@ std::vector<std::uint8_t> wave(const std::vector<Chunk>& chunks, const std::stri
 {
     std::vector<std::uint8_t> bytes;
     putText(bytes, "RIFF");
-    put32(bytes, 0);
+    putLittleEndian(bytes, 0, 4);
     putText(bytes, form);
     for (const Chunk& chunk : chunks) {
         putText(bytes, chunk.tag);
-        put32(bytes, chunk.statedSize ? chunk.statedSize : static_cast<std::uint32_t>(chunk.body.size()));
+        putLittleEndian(bytes, chunk.statedSize ? chunk.statedSize : static_cast<std::uint32_t>(chunk.body.size()), 4);
         bytes.insert(bytes.end(), chunk.body.begin(), chunk.body.end());
         if (chunk.body.size() % 2 == 1) {
             bytes.push_back(0);

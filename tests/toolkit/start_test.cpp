@@ -13,7 +13,7 @@
 
 #include "qt_test_support.h"
 #include "toolkit/qt/display_check.h"
-#include "toolkit/toolkit.h"
+#include "toolkit/desktop_services.h"
 
 namespace {
 

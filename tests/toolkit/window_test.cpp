@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "qt_test_support.h"
-#include "toolkit/qt/qt_inspect.h"
-#include "toolkit/toolkit.h"
+#include "shell/shell.h"
+#include "tests/toolkit/qt_inspect.h"
+#include "toolkit/desktop_services.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ TEST_F(QtToolkitWindow, WindowLargerThanTheScreenStartsAtItsCorner)
     ASSERT_EQ(toolkit::startServices(), "");
     const QRect area = availableArea();
     ASSERT_TRUE(toolkit::openMainWindow("wide", area.width() + 300, area.height() + 200, 100, 100));
-    qt_test::buildMenuBar();
+    toolkit::createMenuBar();
+    lumvexor::buildMenuBar();
     toolkit::pollEvent();
 
     EXPECT_EQ(inspect::mainWindow()->frameGeometry().topLeft(), area.topLeft());

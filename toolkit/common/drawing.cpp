@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "toolkit/toolkit.h"
+#include "toolkit/desktop_services.h"
 
 namespace toolkit {
 

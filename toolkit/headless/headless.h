@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "toolkit/common/raster.h"
-#include "toolkit/toolkit.h"
+#include "toolkit/desktop_services.h"
 
 namespace headless {
 
@@ -76,7 +76,6 @@ const std::vector<std::string>& calls();
 // Events, handed out one at a time in the order queued.
 void queueEvent(toolkit::Event event);
 void queueMenuEvent(int id);
-bool eventsPending();
 
 // The clock stands where it is set.
 void setClock(std::int64_t milliseconds);

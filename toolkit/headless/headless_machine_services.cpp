@@ -3,7 +3,7 @@
 
 #include "toolkit/common/drawing.h"
 #include "toolkit/headless/script.h"
-#include "toolkit/toolkit.h"
+#include "toolkit/machine_services.h"
 
 namespace headless {
 

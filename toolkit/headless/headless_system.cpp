@@ -3,7 +3,8 @@
 
 #include "toolkit/common/drawing.h"
 #include "toolkit/headless/script.h"
-#include "toolkit/toolkit.h"
+#include "toolkit/desktop_services.h"
+#include "toolkit/machine_services.h"
 
 using headless::script;
 
@@ -42,11 +43,6 @@ void queueMenuEvent(int id)
 {
     script().events.push_back(toolkit::Event::Menu);
     script().menuIds.push_back(id);
-}
-
-bool eventsPending()
-{
-    return !script().events.empty();
 }
 
 void setClock(std::int64_t milliseconds)

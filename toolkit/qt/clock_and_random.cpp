@@ -2,7 +2,8 @@
 #include <chrono>
 #include <random>
 
-#include "toolkit/toolkit.h"
+#include "toolkit/desktop_services.h"
+#include "toolkit/machine_services.h"
 
 namespace toolkit {
 

@@ -14,7 +14,8 @@
 #include <cstdio>
 
 #include "toolkit/qt/qt_services.h"
-#include "toolkit/toolkit.h"
+#include "toolkit/desktop_services.h"
+#include "toolkit/machine_services.h"
 
 namespace {
 

@@ -7,9 +7,8 @@
 #include <array>
 #include <memory>
 
-#include "toolkit/qt/qt_inspect.h"
 #include "toolkit/qt/qt_services.h"
-#include "toolkit/toolkit.h"
+#include "toolkit/machine_services.h"
 
 namespace {
 
@@ -127,8 +126,3 @@ void releaseKeyboard()
 } // namespace qt
 
 } // namespace toolkit
-
-std::array<bool, 256> toolkit::qt_inspect::heldKeys()
-{
-    return keyboard.held;
-}

@@ -13,10 +13,9 @@
 #include <deque>
 #include <memory>
 
-#include "toolkit/qt/qt_inspect.h"
 #include "toolkit/qt/qt_services.h"
 #include "toolkit/qt/screen.h"
-#include "toolkit/toolkit.h"
+#include "toolkit/desktop_services.h"
 
 namespace {
 
@@ -223,13 +222,3 @@ void releaseWindow()
 } // namespace qt
 
 } // namespace toolkit
-
-QMainWindow* toolkit::qt_inspect::mainWindow()
-{
-    return toolkit::qt::mainWindow();
-}
-
-QWidget* toolkit::qt_inspect::screenWidget()
-{
-    return toolkit::qt::screenWidget();
-}

@@ -9,9 +9,8 @@
 #include <thread>
 
 #include "toolkit/common/drawing.h"
-#include "toolkit/qt/qt_inspect.h"
 #include "toolkit/qt/qt_services.h"
-#include "toolkit/toolkit.h"
+#include "toolkit/desktop_services.h"
 
 namespace toolkit::qt {
 
@@ -130,9 +129,3 @@ void releaseScreen()
 } // namespace qt
 
 } // namespace toolkit
-
-QImage toolkit::qt_inspect::frontImage()
-{
-    const toolkit::qt::ScreenWidget* screen = toolkit::qt::screenWidget();
-    return screen ? screen->frontImage() : QImage();
-}

@@ -14,7 +14,7 @@
 #include "toolkit/common/drawing.h"
 #include "toolkit/qt/display_check.h"
 #include "toolkit/qt/qt_services.h"
-#include "toolkit/toolkit.h"
+#include "toolkit/desktop_services.h"
 
 namespace {
 

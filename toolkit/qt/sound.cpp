@@ -6,10 +6,9 @@
 #include <AL/alc.h>
 #include <algorithm>
 
-#include "toolkit/qt/qt_inspect.h"
 #include "toolkit/qt/qt_services.h"
 #include "toolkit/qt/wave.h"
-#include "toolkit/toolkit.h"
+#include "toolkit/machine_services.h"
 
 namespace {
 
@@ -136,18 +135,3 @@ void releaseSound()
 } // namespace qt
 
 } // namespace toolkit
-
-bool toolkit::qt_inspect::audioDevice()
-{
-    return sound.device != nullptr;
-}
-
-unsigned toolkit::qt_inspect::toneSource()
-{
-    return sound.source;
-}
-
-unsigned toolkit::qt_inspect::toneBuffer()
-{
-    return sound.buffer;
-}

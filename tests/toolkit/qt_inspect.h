@@ -1,10 +1,9 @@
 #pragma once
 
 // A look inside the desktop toolkit, for its tests: the widgets it made, the frame it
-// shows, the keys it holds and the OpenAL names of the tone.
+// shows and the OpenAL names of the tone, found from outside the shipped library.
 
 #include <QImage>
-#include <array>
 
 class QMainWindow;
 class QWidget;
@@ -17,11 +16,10 @@ QMainWindow* mainWindow();
 QWidget* screenWidget();
 // The frame that the last flip presented; black, of the screen's size, before the first.
 QImage frontImage();
-// The keys held down now, by scan code, as the key events have told them.
-std::array<bool, 256> heldKeys();
-// Whether startSound found an audio device.
+// Whether startSound found an audio device: it then made an OpenAL context current.
 bool audioDevice();
-// The OpenAL source and buffer of the tone; 0 while there is none.
+// The tone's OpenAL source, the one source of the current context, and its buffer;
+// 0 while there is none.
 unsigned toneSource();
 unsigned toneBuffer();
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// The runtime services, declared once. The desktop executable links the Qt
-// implementation (toolkit/qt); tests and the headless runner link the scripted one
-// (toolkit/headless). No interface class: the linker picks the implementation.
+// The services the shell calls to run the emulator on a desktop: start and end,
+// the window with its menu bar and events, the drawing screen and sprites, the
+// clock, the dialogs and the web address. Declared once, linked like the machine's
+// services (toolkit/machine_services.h).
 
 #include <cstdint>
 #include <span>
@@ -18,32 +19,6 @@ namespace toolkit {
 std::string startServices();
 // The exit path: releases sound, keyboard, screen and sprites, and the windows.
 void shutDownServices();
-
-// --- Machine core services ------------------------------------------------------
-
-// A modal message box with one OK button; returns once the user has dismissed it.
-void showMessageBox(std::string_view caption, std::string_view text);
-
-// A random byte, uniform over 0 .. 255.
-int randomByte();
-
-// Keyboard. Started once, before the main window opens.
-void startKeyboard();
-// Takes a snapshot of all keys; false while the main window is not the active one.
-bool pollKeyboard();
-// From the last snapshot; every key is up while the last poll failed.
-bool isScanCodeDown(int scanCode);
-
-// Sound. Started once, before the main window opens; then the tone is loaded from a
-// RIFF/WAVE image (format from its "fmt " chunk, samples from its "data" chunk).
-// Without an audio device every call is silently without effect.
-void startSound();
-void loadTone(std::span<const std::uint8_t> wave);
-// The playback rate in samples per second takes effect at once, also on a playing
-// tone; a play restarts the tone from its first sample and returns at once.
-// Volume 0 .. 100, 100 being full level; no spatial effect.
-void setToneRate(int samplesPerSecond);
-void playTone(int volume);
 
 // --- Window, menu bar and events --------------------------------------------------
 

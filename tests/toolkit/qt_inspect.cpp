@@ -1,0 +1,57 @@
+#include "tests/toolkit/qt_inspect.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include "toolkit/qt/qt_services.h"
+#include "toolkit/qt/screen.h"
+
+namespace toolkit::qt_inspect {
+
+QMainWindow* mainWindow()
+{
+    return qt::mainWindow();
+}
+
+QWidget* screenWidget()
+{
+    return qt::screenWidget();
+}
+
+QImage frontImage()
+{
+    const qt::ScreenWidget* screen = qt::screenWidget();
+    return screen ? screen->frontImage() : QImage();
+}
+
+bool audioDevice()
+{
+    return alcGetCurrentContext() != nullptr;
+}
+
+unsigned toneSource()
+{
+    if (!audioDevice()) {
+        return 0;
+    }
+    // OpenAL names its sources with small numbers from 1 on; the first one that
+    // exists is the tone's, the only one the toolkit makes.
+    for (ALuint name = 1; name <= 1024; ++name) {
+        if (alIsSource(name) == AL_TRUE) {
+            return name;
+        }
+    }
+    return 0;
+}
+
+unsigned toneBuffer()
+{
+    const ALuint source = toneSource();
+    ALint buffer = 0;
+    if (source != 0) {
+        alGetSourcei(source, AL_BUFFER, &buffer);
+    }
+    return static_cast<unsigned>(buffer);
+}
+
+} // namespace toolkit::qt_inspect
