@@ -18,4 +18,12 @@ struct HostValues {
     std::string romPath;       // the ROM image last chosen by the user; empty until then
 };
 
+// A slice goes on while fewer than `speed` steps were counted in it. The count is
+// compared with the speed before every step, so a display-mode switch made inside
+// a slice changes the slice's length at once.
+inline bool sliceGoesOn(const HostValues& host, std::int32_t sliceCount)
+{
+    return sliceCount < host.speed;
+}
+
 } // namespace lumvexor

@@ -40,7 +40,8 @@ void runSlice(Shell& shell)
     // The clock is 64-bit, so the test that it has passed its start-up reading
     // cannot wrap. The clock is read afresh before every step.
     shell.sliceCount = 0;
-    while (toolkit::milliseconds() > shell.nextTime && shell.sliceCount < shell.machine.host.speed) {
+    while (toolkit::milliseconds() > shell.nextTime &&
+           sliceGoesOn(shell.machine.host, shell.sliceCount)) {
         executeStep(shell.machine);
         ++shell.sliceCount;
     }
