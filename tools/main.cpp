@@ -10,22 +10,28 @@
 #include "tools/command_line.h"
 #include "tools/final_state.h"
 #include "tools/run.h"
+#include "tools/screen_check.h"
 
 namespace {
 
 using namespace headless_runner;
 
+// The exit statuses, the first that applies: a file that cannot be opened, read
+// or written; no halt within the bound (the program never reached its end, so its
+// picture says little); a picture that differs.
 constexpr int Success = 0;
-constexpr int Failure = 1; // a ROM image that cannot be opened, a file that cannot be written
+constexpr int Failure = 1;
 constexpr int UsageError = 2;
+constexpr int PictureDiffers = 3;
+constexpr int NoHalt = 4;
 
 void reportProblem(const std::string& problem)
 {
     std::fprintf(stderr, "lumvexor-headless: %s\n", problem.c_str());
 }
 
-// The load sequences of start-up and of Open ROM image. False when the ROM image
-// could not be opened; its message box has been shown then.
+// The load sequences of start-up and of Open ROM image, then the pokes. False when
+// the ROM image could not be opened; its message box has been shown then.
 bool loadProgram(Machine& m, const Options& options)
 {
     if (!options.romPath) {
@@ -38,23 +44,32 @@ bool loadProgram(Machine& m, const Options& options)
             return false;
         }
     }
-    m.host.speed = lumvexor::NormalSpeed;
+    m.host.speed = options.speed;
+    for (const Poke& poke : options.pokes) {
+        lumvexor::writeByte(m.state, poke.address, poke.value);
+    }
     return true;
 }
 
-void runBenchmark(Machine& m, const Options& options, HoldSchedule& holds)
+RunBound boundOf(const Options& options)
+{
+    return {options.steps, options.frames, options.untilHalt};
+}
+
+RunResult runBenchmark(Machine& m, const Options& options, HoldSchedule& holds)
 {
     const auto start = std::chrono::steady_clock::now();
-    runSteps(m, options.steps, holds, {});
+    const RunResult result = runMachine(m, boundOf(options), holds, {});
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     const double seconds = elapsed.count();
-    const double rate = seconds > 0.0 ? static_cast<double>(options.steps) / seconds : 0.0;
+    const double rate = seconds > 0.0 ? static_cast<double>(result.steps) / seconds : 0.0;
     std::printf("%llu steps in %.6f s: %.0f steps/s\n",
-                static_cast<unsigned long long>(options.steps), seconds, rate);
+                static_cast<unsigned long long>(result.steps), seconds, rate);
+    return result;
 }
 
 // Runs with the trace and tones files open; false when one of them cannot be written.
-bool runRecording(Machine& m, const Options& options, HoldSchedule& holds)
+bool runRecording(Machine& m, const Options& options, HoldSchedule& holds, RunResult& result)
 {
     std::string problem;
     const auto trace = std::make_unique<OutputFile>();
@@ -75,7 +90,7 @@ bool runRecording(Machine& m, const Options& options, HoldSchedule& holds)
         }
         recorders.tones = tones.get();
     }
-    runSteps(m, options.steps, holds, recorders);
+    result = runMachine(m, boundOf(options), holds, recorders);
     bool written = true;
     for (OutputFile* output : {recorders.trace, recorders.tones}) {
         if (output != nullptr && !closeOutputFile(*output, problem)) {
@@ -86,11 +101,11 @@ bool runRecording(Machine& m, const Options& options, HoldSchedule& holds)
     return written;
 }
 
-bool writeFinalState(const Machine& m, const Options& options)
+bool writeFinalState(const Machine& m, const Options& options, std::uint64_t steps)
 {
     std::string problem;
     bool written = true;
-    for (const ScreenOutput& screen : options.screens) {
+    for (const ScreenFile& screen : options.screens) {
         const bool ok = screen.format == ScreenFormat::Png
                             ? writeScreenPicture(m, screen.path, problem)
                             : writeScreenText(m, screen.path, problem);
@@ -103,7 +118,7 @@ bool writeFinalState(const Machine& m, const Options& options)
         reportProblem(problem);
         written = false;
     }
-    if (!options.statePath.empty() && !writeState(m, options.steps, options.statePath, problem)) {
+    if (!options.statePath.empty() && !writeState(m, steps, options.statePath, problem)) {
         reportProblem(problem);
         written = false;
     }
@@ -139,10 +154,29 @@ int main(int argc, char** argv)
         return Failure;
     }
     HoldSchedule holds = makeHoldSchedule(options->holds);
+    RunResult result;
     if (options->benchmark) {
-        runBenchmark(*m, *options, holds);
-    } else if (!runRecording(*m, *options, holds)) {
+        result = runBenchmark(*m, *options, holds);
+    } else if (!runRecording(*m, *options, holds, result)) {
         return Failure;
     }
-    return writeFinalState(*m, *options) ? Success : Failure;
+    int status = writeFinalState(*m, *options, result.steps) ? Success : Failure;
+    if (options->untilHalt && !result.halted) {
+        reportProblem("no halt within " + std::to_string(result.steps) +
+                      " steps: the program never jumped to itself");
+        status = status == Success ? NoHalt : status;
+    }
+    if (options->expectedScreen) {
+        std::string report;
+        const ScreenCheck check = checkScreen(*m, *options->expectedScreen, report);
+        if (check != ScreenCheck::Matches) {
+            reportProblem(report);
+        }
+        if (check == ScreenCheck::Unreadable) {
+            status = Failure;
+        } else if (check == ScreenCheck::Differs && status == Success) {
+            status = PictureDiffers;
+        }
+    }
+    return status;
 }

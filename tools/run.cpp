@@ -145,35 +145,57 @@ void recordTone(OutputFile& tones, std::uint64_t step, long long& reported)
     commitLine(tones, out);
 }
 
-void runRecorded(Machine& m, std::uint64_t steps, HoldSchedule& holds, Recorders recorders)
+// Executes the instruction at PC and writes its line: the state before it, and the
+// random byte it drew if it is a CXNN that drew one.
+void traceStep(Machine& m, std::uint64_t step, OutputFile& trace, DelayTimerText& delayText)
 {
-    const MachineState& machine = m.state;
-    DelayTimerText delayText;
-    long long tonesReported = headless::toneRequestCount();
-    for (std::uint64_t done = 0; done < steps; ++done) {
-        const std::uint64_t step = done + 1;
-        if (step == holds.nextChange) {
-            applyHolds(holds, step);
-        }
-        if (recorders.trace != nullptr && !lumvexor::delayTimerHolds(machine)) {
-            const lumvexor::OpcodeText op = lumvexor::instructionAtPC(machine);
-            char* out = writeTraceState(lineStart(*recorders.trace), step, machine, op, delayText);
-            const long drawsBefore = headless::randomDraws();
-            lumvexor::executeStep(m);
-            if (op[0] == 'C' && headless::randomDraws() != drawsBefore) {
-                *out++ = ' ';
-                *out++ = 'R';
-                out = writeHexByte(out, static_cast<std::uint8_t>(headless::lastRandomByte()));
-            }
-            *out++ = '\n';
-            commitLine(*recorders.trace, out);
-        } else {
-            lumvexor::executeStep(m);
-        }
-        if (recorders.tones != nullptr) {
-            recordTone(*recorders.tones, step, tonesReported);
-        }
+    const lumvexor::OpcodeText op = lumvexor::instructionAtPC(m.state);
+    char* out = writeTraceState(lineStart(trace), step, m.state, op, delayText);
+    const long drawsBefore = headless::randomDraws();
+    lumvexor::executeStep(m);
+    if (op[0] == 'C' && headless::randomDraws() != drawsBefore) {
+        *out++ = ' ';
+        *out++ = 'R';
+        out = writeHexByte(out, static_cast<std::uint8_t>(headless::lastRandomByte()));
     }
+    *out++ = '\n';
+    commitLine(trace, out);
+}
+
+// 1NNN at address NNN: the program's end, the way test programs end.
+bool isJumpToItself(const MachineState& machine)
+{
+    const lumvexor::OpcodeText op = lumvexor::instructionAtPC(machine);
+    return op[0] == '1' && lumvexor::parseHex({op.data() + 1, 3}) == machine.PC;
+}
+
+// What the steps of one run share beside the machine.
+struct Stepping {
+    HoldSchedule& holds;
+    Recorders recorders;
+    bool untilHalt;
+    DelayTimerText delayText;
+    long long tonesReported;
+};
+
+// Step number `step`; true when it executed the program's halt.
+bool makeStep(Machine& m, std::uint64_t step, Stepping& stepping)
+{
+    if (step == stepping.holds.nextChange) {
+        applyHolds(stepping.holds, step);
+    }
+    // A step that the delay timer takes executes nothing.
+    const bool executes = !lumvexor::delayTimerHolds(m.state);
+    const bool halts = stepping.untilHalt && executes && isJumpToItself(m.state);
+    if (stepping.recorders.trace != nullptr && executes) {
+        traceStep(m, step, *stepping.recorders.trace, stepping.delayText);
+    } else {
+        lumvexor::executeStep(m);
+    }
+    if (stepping.recorders.tones != nullptr) {
+        recordTone(*stepping.recorders.tones, step, stepping.tonesReported);
+    }
+    return halts;
 }
 
 } // namespace
@@ -193,18 +215,35 @@ HoldSchedule makeHoldSchedule(const std::vector<KeyHold>& holds)
     return schedule;
 }
 
-void runSteps(Machine& m, std::uint64_t steps, HoldSchedule& holds, Recorders recorders)
+RunResult runMachine(Machine& m, const RunBound& bound, HoldSchedule& holds, Recorders recorders)
 {
-    if (recorders.trace != nullptr || recorders.tones != nullptr) {
-        runRecorded(m, steps, holds, recorders);
-        return;
-    }
-    for (std::uint64_t done = 0; done < steps; ++done) {
-        if (done + 1 == holds.nextChange) {
-            applyHolds(holds, done + 1);
+    if (!bound.frames && !bound.untilHalt && recorders.trace == nullptr &&
+        recorders.tones == nullptr) {
+        // Nothing to look at between the steps but the held keys: the loop the
+        // benchmark times.
+        for (std::uint64_t done = 0; done < bound.steps; ++done) {
+            if (done + 1 == holds.nextChange) {
+                applyHolds(holds, done + 1);
+            }
+            lumvexor::executeStep(m);
         }
-        lumvexor::executeStep(m);
+        return {bound.steps, false};
     }
+    Stepping stepping{holds, recorders, bound.untilHalt, {}, headless::toneRequestCount()};
+    RunResult result;
+    if (bound.frames) {
+        for (std::uint64_t frame = 0; frame < *bound.frames && !result.halted; ++frame) {
+            for (std::int32_t count = 0; lumvexor::sliceGoesOn(m.host, count) && !result.halted;
+                 ++count) {
+                result.halted = makeStep(m, ++result.steps, stepping);
+            }
+        }
+    } else {
+        while (result.steps < bound.steps && !result.halted) {
+            result.halted = makeStep(m, ++result.steps, stepping);
+        }
+    }
+    return result;
 }
 
 } // namespace headless_runner

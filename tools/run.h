@@ -1,9 +1,11 @@
 #pragma once
 
 // Running the machine as fast as the step allows: the held keys, the trace and the
-// tone requests, step by step.
+// tone requests, step by step, for a number of steps or of slices, or until the
+// program halts.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/machine.h"
@@ -33,7 +35,24 @@ struct Recorders {
 // <number> <PC> <OpcodeText at PC> <V0..VF> <I> <SP> <delayTimer> <soundTimer>.
 char* writeStateLine(char* out, const Machine& machine, std::uint64_t number);
 
-// Makes `steps` calls of the execution step, numbered from 1.
-void runSteps(Machine& machine, std::uint64_t steps, HoldSchedule& holds, Recorders recorders);
+// How long a run goes on.
+struct RunBound {
+    std::uint64_t steps = 0; // calls of the execution step, when frames is empty
+    // Slices as the window runs them: each goes on while fewer than host.speed
+    // steps were made in it, so a display-mode switch inside one changes its length.
+    std::optional<std::uint64_t> frames;
+    // Ends the run with the step that executes a jump to its own address, the way
+    // test programs end.
+    bool untilHalt = false;
+};
+
+struct RunResult {
+    std::uint64_t steps = 0; // calls of the execution step made
+    bool halted = false;
+};
+
+// Makes calls of the execution step, numbered from 1, within `bound`.
+RunResult runMachine(Machine& machine, const RunBound& bound, HoldSchedule& holds,
+                     Recorders recorders);
 
 } // namespace headless_runner
