@@ -45,6 +45,27 @@ TEST(HeadlessCommandLine, UsageErrorsEndWithStatus2)
         {"--screen", scratch.file("screen.bmp")},
         {"--benchmark", "--trace", "-"},
         {"--benchmark", "--tones", scratch.file("tones.txt")},
+        {"--trace", ""},
+        {"--steps", "0x10"},
+        {"--until-halt=1"},
+        {"--frames"},
+        {"--frames", "-3"},
+        {"--frames", "3", "--steps", "5"},
+        {"--speed", "30"},
+        {"--frames", "3", "--speed", "0"},
+        {"--frames", "3", "--speed", "10001"},
+        {"--frames", "3", "--speed", "0x20"},
+        {"--poke", "1FF"},
+        {"--poke", "=1"},
+        {"--poke", "1FF="},
+        {"--poke", "8000=1"},
+        {"--poke", "1FF=100"},
+        {"--poke", "0x=1"},
+        {"--poke", "-1=1"},
+        {"--poke", "1G=1"},
+        {"--poke"},
+        {"--expect-screen"},
+        {"--expect-screen", scratch.file("screen.bmp")},
     };
     for (std::vector<std::string> arguments : cases) {
         std::string shown;
@@ -71,7 +92,8 @@ TEST(HeadlessCommandLine, OptionsTakeTheirValueAfterAnEqualsSignToo)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("rom.ch8", {});
-    const ToolResult result = runTool({"--steps=210", "--trace=-", "--hold=5@1-2", rom});
+    const ToolResult result =
+        runTool({"--steps=210", "--trace=-", "--hold=5@1-2", "--poke=0x200=0x00", rom});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(parseTrace(result.out).size(), 10u);
 }
@@ -89,6 +111,7 @@ TEST(HeadlessCommandLine, StepsCountPauseStepsAndDefaultTo100000)
     const std::vector<Case> cases = {
         {{}, 100000, 99800},
         {{"--steps", "250"}, 250, 50},
+        {{"--steps", "0250"}, 250, 50}, // decimal still, not octal
         {{"--steps", "201"}, 201, 1},
         {{"--steps", "200"}, 0, 0},
         {{"--steps", "0"}, 0, 0},

@@ -1,4 +1,5 @@
-// What the run feeds the machine (held keys) and what it hears from it (tones).
+// What the run feeds the machine (held keys, poked bytes) and what it hears from it
+// (tones).
 #include <gtest/gtest.h>
 
 #include "tests/tools/tool_runner.h"
@@ -77,6 +78,48 @@ TEST(HeadlessKeys, EX9EAndEXA1SeeTheKeyExactlyWithinItsRanges)
         }
         EXPECT_GT(skips, 0);
     }
+}
+
+struct PokeCase {
+    std::vector<std::string> pokes;
+    const char* haltedAt; // the PC of the halt the program chose
+};
+
+TEST(HeadlessPokes, AByteIsPokedAfterTheLoadAndBeforeTheFirstStep)
+{
+    // A menu choice read from 0x1FF, as the public test suite reads it: V0 = [1FF];
+    // 1 ends at 208, anything else at 206.
+    const ScratchFolder scratch;
+    const std::vector<std::uint8_t> program = romOf({0xA1FF, 0xF065, 0x3001, 0x1206, 0x1208});
+    const std::string rom = scratch.write("menu.ch8", program);
+    const std::vector<PokeCase> cases = {
+        {{}, "0206"},
+        {{"--poke", "1FF=1"}, "0208"},
+        {{"--poke", "0x1ff=0X01"}, "0208"},
+        {{"--poke", "1FF=2"}, "0206"},
+        {{"--poke", "1FF=1", "--poke", "1FF=2"}, "0206"},
+        {{"--poke", "1FF=2", "--poke", "1FF=1"}, "0208"},
+    };
+    for (const PokeCase& c : cases) {
+        std::vector<std::string> arguments = c.pokes;
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        arguments.insert(arguments.end(), {"--until-halt", "--state", "-", rom});
+        const ToolResult result = runTool(arguments);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::vector<TraceLine> state = parseTrace(result.out);
+        ASSERT_EQ(state.size(), 1u);
+        EXPECT_EQ(state[0].pc, c.haltedAt);
+    }
+
+    // Over the program's own bytes and the fonts, to the last byte of memory.
+    const ToolResult loaded = runTool({"--steps", "0", "--poke", "200=AB", "--poke", "7FFF=1",
+                                       "--poke", "0=0", "--memory", scratch.file("m.bin"), rom});
+    ASSERT_EQ(loaded.status, 0) << loaded.err;
+    std::string expected = memoryAfterLoading(program);
+    expected[0x200] = static_cast<char>(0xAB);
+    expected[0x7FFF] = 1;
+    expected[0] = 0;
+    EXPECT_EQ(scratch.read("m.bin"), expected);
 }
 
 struct TonesCase {

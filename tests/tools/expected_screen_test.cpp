@@ -1,0 +1,265 @@
+// --expect-screen: the picture at the end held against a file that --screen wrote,
+// as text or PNG; status 3 and the first differing pixel when they differ, status 1
+// when the file holds no such picture.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <filesystem>
+#include <sstream>
+
+#include "tests/support/hostile_files.h"
+#include "tests/tools/tool_runner.h"
+
+namespace headless_tool_test {
+namespace {
+
+constexpr std::uint16_t LowRes = 0x00FE;
+constexpr std::uint16_t HighRes = 0x00FF;
+
+// Switches to `mode`, draws the glyph of A at (2, 3) and jumps to itself.
+std::vector<std::uint8_t> glyphRom(std::uint16_t mode)
+{
+    return romOf({mode, 0x6002, 0x6103, 0x620A, 0xF229, 0xD015, 0x120C});
+}
+
+// Runs `rom` to its halt with these arguments.
+ToolResult runToHalt(const std::string& rom, std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.end(), {"--until-halt", rom});
+    return runTool(arguments);
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string textOf(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + '\n';
+    }
+    return text;
+}
+
+std::vector<std::uint8_t> bytesOf(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
+std::string differsLine(const std::string& path, const std::string& how)
+{
+    return "lumvexor-headless: the picture differs from '" + path + "' " + how + "\n";
+}
+
+TEST(HeadlessExpectedScreen, APictureMatchesTheOneItsRunWroteInEitherFormatAndMode)
+{
+    const ScratchFolder scratch;
+    for (const std::uint16_t mode : {LowRes, HighRes}) {
+        const std::string rom = scratch.write("glyph.ch8", glyphRom(mode));
+        for (const char* name : {"expected.txt", "expected.png"}) {
+            SCOPED_TRACE(std::to_string(mode) + " " + name);
+            ASSERT_EQ(runToHalt(rom, {"--screen", scratch.file(name)}).status, 0);
+            const ToolResult result = runToHalt(rom, {"--expect-screen", scratch.file(name)});
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(result.err, "");
+        }
+    }
+}
+
+struct TextDifferenceCase {
+    std::vector<std::pair<int, int>> flipped; // pixels turned over in the file
+    std::string how;
+};
+
+TEST(HeadlessExpectedScreen, TextThatDiffersGivesStatus3AndTheFirstPixelRowByRow)
+{
+    const ScratchFolder scratch;
+    const std::string rom = scratch.write("glyph.ch8", glyphRom(LowRes));
+    ASSERT_EQ(runToHalt(rom, {"--screen", scratch.file("right.txt")}).status, 0);
+    const std::vector<std::string> right = linesOf(scratch.read("right.txt"));
+    ASSERT_EQ(right.size(), 32u);
+    const std::vector<TextDifferenceCase> cases = {
+        {{{10, 20}}, "in 1 pixel, the first at (10, 20)"},
+        {{{2, 3}}, "in 1 pixel, the first at (2, 3)"}, // a lit pixel of the glyph
+        {{{3, 9}, {40, 5}}, "in 2 pixels, the first at (40, 5)"},
+        {{{63, 31}, {0, 31}, {63, 0}}, "in 3 pixels, the first at (63, 0)"},
+    };
+    for (const TextDifferenceCase& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::vector<std::string> wrong = right;
+        for (const auto& [x, y] : c.flipped) {
+            char& pixel = wrong[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+            pixel = pixel == '#' ? '.' : '#';
+        }
+        const std::string expected = scratch.write("wrong.txt", bytesOf(textOf(wrong)));
+        // --screen still writes the run's own picture beside the check.
+        const ToolResult result =
+            runToHalt(rom, {"--expect-screen", expected, "--screen", scratch.file("actual.txt")});
+        EXPECT_EQ(result.status, 3);
+        EXPECT_EQ(result.err, differsLine(expected, c.how));
+        EXPECT_EQ(scratch.read("actual.txt"), scratch.read("right.txt"));
+    }
+}
+
+TEST(HeadlessExpectedScreen, TextWithWindowsLineEndsMatches)
+{
+    const ScratchFolder scratch;
+    const std::string rom = scratch.write("glyph.ch8", glyphRom(HighRes));
+    ASSERT_EQ(runToHalt(rom, {"--screen", scratch.file("right.txt")}).status, 0);
+    std::string crlf;
+    for (const std::string& line : linesOf(scratch.read("right.txt"))) {
+        crlf += line + "\r\n";
+    }
+    const std::string expected = scratch.write("crlf.txt", bytesOf(crlf));
+    EXPECT_EQ(runToHalt(rom, {"--expect-screen", expected}).status, 0);
+}
+
+struct PngDifferenceCase {
+    std::uint16_t mode;
+    int x; // the screen pixel changed in the file
+    int y;
+    std::string how;
+};
+
+TEST(HeadlessExpectedScreen, APngScreenPixelThatDiffersIsReportedAsItsMachinePixel)
+{
+    const ScratchFolder scratch;
+    const std::vector<PngDifferenceCase> cases = {
+        // 8 x 8 squares in 64 x 32, 4 x 4 in 128 x 64.
+        {LowRes, 8 * 10 + 7, 8 * 20 + 1, "in 1 pixel, the first at (10, 20)"},
+        {LowRes, 8 * 2, 8 * 3, "in 1 pixel, the first at (2, 3)"},
+        {HighRes, 4 * 127 + 3, 4 * 63 + 3, "in 1 pixel, the first at (127, 63)"},
+        {HighRes, 4 * 5 + 2, 4 * 3, "in 1 pixel, the first at (5, 3)"},
+        // The strip below the pixels belongs to no pixel of the machine's.
+        {HighRes, 300, 270, "below the pixels, first at (300, 270) of the 512 x 280 screen"},
+    };
+    for (const PngDifferenceCase& c : cases) {
+        SCOPED_TRACE(c.how);
+        const std::string rom = scratch.write("glyph.ch8", glyphRom(c.mode));
+        ASSERT_EQ(runToHalt(rom, {"--screen", scratch.file("right.png")}).status, 0);
+        QImage image(QString::fromStdString(scratch.file("right.png")), "PNG");
+        ASSERT_FALSE(image.isNull());
+        const bool white = (image.pixel(c.x, c.y) & 0xFFFFFFu) == 0xFFFFFFu;
+        image.setPixel(c.x, c.y, white ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+        const std::string expected = scratch.file("wrong.png");
+        ASSERT_TRUE(image.save(QString::fromStdString(expected), "PNG"));
+        const ToolResult result = runToHalt(rom, {"--expect-screen", expected});
+        EXPECT_EQ(result.status, 3);
+        EXPECT_EQ(result.err, differsLine(expected, c.how));
+    }
+}
+
+TEST(HeadlessExpectedScreen, APictureOfTheOtherDisplayModeDiffersEvenWhenItLooksTheSame)
+{
+    // Both programs leave a dark picture: black all over in the window.
+    const ScratchFolder scratch;
+    const std::string low = scratch.write("low.ch8", romOf({LowRes, 0x1202}));
+    const std::string high = scratch.write("high.ch8", romOf({HighRes, 0x1202}));
+    for (const char* name : {"low.txt", "low.png"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(runToHalt(low, {"--screen", scratch.file(name)}).status, 0);
+        const ToolResult result = runToHalt(high, {"--expect-screen", scratch.file(name)});
+        EXPECT_EQ(result.status, 3);
+        EXPECT_EQ(result.err, "lumvexor-headless: the picture is 128 x 64 and '" +
+                                  scratch.file(name) +
+                                  "' 64 x 32; as the window shows them, they look the same\n");
+    }
+
+    // A lit 64 x 32 pixel is four lit pixels of 128 x 64.
+    ASSERT_EQ(runToHalt(scratch.write("glyph.ch8", glyphRom(LowRes)),
+                        {"--screen", scratch.file("glyph.txt")})
+                  .status,
+              0);
+    const ToolResult lit = runToHalt(high, {"--expect-screen", scratch.file("glyph.txt")});
+    EXPECT_EQ(lit.status, 3);
+    EXPECT_NE(lit.err.find("they differ in 56 pixels, the first at (4, 6)"), std::string::npos)
+        << lit.err;
+
+    // A PNG that names no display mode (saved again by some other program) is
+    // compared by its look alone.
+    const QImage named(QString::fromStdString(scratch.file("low.png")), "PNG");
+    ASSERT_EQ(named.text("Display mode"), "64 x 32");
+    const QImage bare = named.convertToFormat(QImage::Format_RGB888).copy();
+    QImage unnamed(bare.constBits(), bare.width(), bare.height(), bare.bytesPerLine(),
+                   QImage::Format_RGB888);
+    ASSERT_TRUE(unnamed.save(QString::fromStdString(scratch.file("unnamed.png")), "PNG"));
+    const ToolResult look = runToHalt(high, {"--expect-screen", scratch.file("unnamed.png")});
+    EXPECT_EQ(look.status, 0) << look.err;
+}
+
+struct UnreadableCase {
+    std::string name;
+    std::string bytes;
+    std::string reason;
+};
+
+TEST(HeadlessExpectedScreen, AFileThatHoldsNoSuchPictureGivesStatus1AndWhy)
+{
+    const ScratchFolder scratch;
+    const std::string rom = scratch.write("glyph.ch8", glyphRom(LowRes));
+    const std::string dark64(64, '.');
+    std::vector<std::string> rows(32, dark64);
+    const std::string good = textOf(rows);
+    rows[4] = std::string(63, '.');
+    const std::string shortLine = textOf(rows);
+    rows[4] = dark64;
+    rows[31][5] = 'x';
+    const std::string strayCharacter = textOf(rows);
+    QImage small(100, 50, QImage::Format_RGB32);
+    small.fill(0);
+    ASSERT_TRUE(small.save(QString::fromStdString(scratch.file("small.png")), "PNG"));
+
+    const std::vector<UnreadableCase> cases = {
+        {"empty.txt", "", "is not a picture as --screen writes it: not 64 x 32 or 128 x 64 pixels"},
+        {"tall.txt", good + dark64 + "\n",
+         "is not a picture as --screen writes it: not 64 x 32 or 128 x 64 pixels"},
+        {"short.txt", shortLine,
+         "is not a picture as --screen writes it: line 5 is not 64 pixels long"},
+        {"stray.txt", strayCharacter,
+         "is not a picture as --screen writes it: line 32 holds a character other than # and ."},
+        {"text.png", good, "is not a picture as --screen writes it: not a PNG image"},
+        {"small.png", scratch.read("small.png"),
+         "is not a picture as --screen writes it: a PNG image of 100 x 50 pixels, not 512 x 280"},
+    };
+    for (const UnreadableCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratch.write(c.name, bytesOf(c.bytes));
+        const ToolResult result = runToHalt(rom, {"--expect-screen", path});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "lumvexor-headless: '" + path + "' " + c.reason + "\n");
+    }
+
+    // Every kind of file a user may name, through a link with the right ending: it
+    // is read or refused at once, never waited on.
+    const ScratchFolder hostile;
+    const ScratchFolder links;
+    for (const lumvexor::test::HostileFile& file :
+         lumvexor::test::makeHostileFiles(hostile.path())) {
+        if (file.path.empty()) {
+            continue;
+        }
+        for (const char* ending : {".txt", ".png"}) {
+            SCOPED_TRACE(file.kind + ending);
+            const std::string link = links.file("picture" + std::string(ending));
+            std::filesystem::remove(link);
+            std::filesystem::create_symlink(file.path, link);
+            const ToolResult result = runToHalt(rom, {"--expect-screen", link});
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(linesOf(result.err).size(), 1u) << result.err;
+            EXPECT_EQ(result.err.rfind("lumvexor-headless: ", 0), 0u) << result.err;
+        }
+    }
+}
+
+} // namespace
+} // namespace headless_tool_test
