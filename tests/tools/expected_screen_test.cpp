@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <filesystem>
-#include <sstream>
 
 #include "tests/support/hostile_files.h"
 #include "tests/tools/tool_runner.h"
@@ -30,16 +29,6 @@ ToolResult runToHalt(const std::string& rom, std::vector<std::string> arguments)
 {
     arguments.insert(arguments.end(), {"--until-halt", rom});
     return runTool(arguments);
-}
-
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 std::string textOf(const std::vector<std::string>& lines)

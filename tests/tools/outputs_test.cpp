@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <regex>
-#include <sstream>
 
 #include "core/machine_state.h"
 #include "shell/presentation.h"
@@ -17,16 +16,6 @@
 
 namespace headless_tool_test {
 namespace {
-
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 // A picture of `columns` x `rows` dark pixels, as the text screen writes it.
 std::vector<std::string> darkPicture(int columns, int rows)

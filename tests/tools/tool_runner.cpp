@@ -113,6 +113,16 @@ std::optional<std::string> suiteRom(const std::string& name)
     return path.string();
 }
 
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 std::vector<TraceLine> parseTrace(const std::string& text)
 {
     std::vector<TraceLine> lines;

@@ -42,6 +42,9 @@ std::string memoryAfterLoading(const std::vector<std::uint8_t>& program);
 // A ROM of the test suite in the shared folder, when it is there.
 std::optional<std::string> suiteRom(const std::string& name);
 
+// The lines of a text, without their newlines.
+std::vector<std::string> linesOf(const std::string& text);
+
 // One line of the trace, split into its fields.
 struct TraceLine {
     std::uint64_t step = 0;
