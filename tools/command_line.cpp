@@ -37,20 +37,30 @@ constexpr const char* Usage =
     "Exit status: 0 success; 1 the ROM image or a file could not be opened, read or\n"
     "written; 2 usage error; 3 the picture differs; 4 no halt within the bound.\n";
 
-// Plain decimal digits: no sign, no space, no base prefix, no overflow.
+// Digits of `base` only: no sign, no space, no base prefix, no overflow.
 template <typename Number>
-std::optional<Number> parseDecimal(std::string_view text)
+std::optional<Number> parseDigits(std::string_view text, int base)
 {
-    if (text.empty() ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    const auto isDigit = [base](char c) {
+        return base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0
+                          : c >= '0' && c <= '9';
+    };
+    if (text.empty() || !std::all_of(text.begin(), text.end(), isDigit)) {
         return std::nullopt;
     }
     Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
     if (error != std::errc{} || end != text.data() + text.size()) {
         return std::nullopt;
     }
     return value;
+}
+
+// Plain decimal: a leading 0 makes no octal number.
+template <typename Number>
+std::optional<Number> parseDecimal(std::string_view text)
+{
+    return parseDigits<Number>(text, 10);
 }
 
 std::optional<std::int32_t> parseSpeed(std::string_view text)
@@ -68,14 +78,8 @@ std::optional<std::uint32_t> parseHexadecimal(std::string_view text, std::uint32
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         text.remove_prefix(2);
     }
-    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) {
-            return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-        })) {
-        return std::nullopt;
-    }
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (error != std::errc{} || end != text.data() + text.size() || value > largest) {
+    const auto value = parseDigits<std::uint32_t>(text, 16);
+    if (!value || *value > largest) {
         return std::nullopt;
     }
     return value;

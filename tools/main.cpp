@@ -125,6 +125,32 @@ bool writeFinalState(const Machine& m, const Options& options, std::uint64_t ste
     return written;
 }
 
+// The exit status once the files are written: no halt and a picture that differs,
+// each with its line, where nothing graver came first.
+int judgeEnd(const Machine& m, const Options& options, const RunResult& result, int status)
+{
+    if (options.untilHalt && !result.halted) {
+        const std::string steps = std::to_string(result.steps) + " steps";
+        const std::string bound =
+            options.frames ? std::to_string(*options.frames) + " frames (" + steps + ")" : steps;
+        reportProblem("no halt within " + bound + ": the program never jumped to itself");
+        status = status == Success ? NoHalt : status;
+    }
+    if (options.expectedScreen) {
+        std::string report;
+        const ScreenCheck check = checkScreen(m, *options.expectedScreen, report);
+        if (check != ScreenCheck::Matches) {
+            reportProblem(report);
+        }
+        if (check == ScreenCheck::Unreadable) {
+            status = Failure;
+        } else if (check == ScreenCheck::Differs && status == Success) {
+            status = PictureDiffers;
+        }
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -160,23 +186,6 @@ int main(int argc, char** argv)
     } else if (!runRecording(*m, *options, holds, result)) {
         return Failure;
     }
-    int status = writeFinalState(*m, *options, result.steps) ? Success : Failure;
-    if (options->untilHalt && !result.halted) {
-        reportProblem("no halt within " + std::to_string(result.steps) +
-                      " steps: the program never jumped to itself");
-        status = status == Success ? NoHalt : status;
-    }
-    if (options->expectedScreen) {
-        std::string report;
-        const ScreenCheck check = checkScreen(*m, *options->expectedScreen, report);
-        if (check != ScreenCheck::Matches) {
-            reportProblem(report);
-        }
-        if (check == ScreenCheck::Unreadable) {
-            status = Failure;
-        } else if (check == ScreenCheck::Differs && status == Success) {
-            status = PictureDiffers;
-        }
-    }
-    return status;
+    const bool written = writeFinalState(*m, *options, result.steps);
+    return judgeEnd(*m, *options, result, written ? Success : Failure);
 }

@@ -70,22 +70,26 @@ struct HaltCase {
     std::vector<std::string> arguments;
     int status;
     Ending ending;
+    std::string bound; // as the line of status 4 names it
 };
 
 TEST(HeadlessHalt, AJumpToItselfEndsTheRunAndABoundReachedFirstIsStatus4)
 {
     const std::vector<HaltCase> cases = {
-        {"a jump to itself", romOf({0x6005, 0x1202}), {}, 0, {202, "0202"}},
-        {"on the last step allowed", romOf({0x6005, 0x1202}), {"--steps", "202"}, 0, {202, "0202"}},
-        {"one step short", romOf({0x6005, 0x1202}), {"--steps", "201"}, 4, {201, "0202"}},
+        {"a jump to itself", romOf({0x6005, 0x1202}), {}, 0, {202, "0202"}, ""},
+        {"on the last step allowed", romOf({0x6005, 0x1202}), {"--steps", "202"}, 0,
+         {202, "0202"}, ""},
+        {"one step short", romOf({0x6005, 0x1202}), {"--steps", "201"}, 4, {201, "0202"},
+         "201 steps"},
         // While the delay timer holds the machine, PC stands on the jump for 51 steps
         // without executing it.
-        {"a pause on the jump", romOf({0x6005, 0xF015, 0x1204}), {}, 0, {203 + 51, "0204"}},
+        {"a pause on the jump", romOf({0x6005, 0xF015, 0x1204}), {}, 0, {203 + 51, "0204"}, ""},
         // A loop of two jumps never jumps to itself.
         {"a jump elsewhere", romOf({0x1204, 0x0000, 0x1200}), {"--steps", "1000"}, 4,
-         {1000, "0200"}},
-        {"within frames", romOf({0x6005, 0x1202}), {"--frames", "11"}, 0, {202, "0202"}},
-        {"frames run out", romOf({0x6005, 0x1202}), {"--frames", "10"}, 4, {200, "0200"}},
+         {1000, "0200"}, "1000 steps"},
+        {"within frames", romOf({0x6005, 0x1202}), {"--frames", "11"}, 0, {202, "0202"}, ""},
+        {"frames run out", romOf({0x6005, 0x1202}), {"--frames", "10"}, 4, {200, "0200"},
+         "10 frames (200 steps)"},
     };
     const ScratchFolder scratch;
     for (const HaltCase& c : cases) {
@@ -99,9 +103,8 @@ TEST(HeadlessHalt, AJumpToItselfEndsTheRunAndABoundReachedFirstIsStatus4)
         EXPECT_EQ(ending.steps, c.ending.steps);
         EXPECT_EQ(ending.pc, c.ending.pc);
         if (c.status == 4) {
-            EXPECT_EQ(result.err, "lumvexor-headless: no halt within " +
-                                      std::to_string(c.ending.steps) +
-                                      " steps: the program never jumped to itself\n");
+            EXPECT_EQ(result.err, "lumvexor-headless: no halt within " + c.bound +
+                                      ": the program never jumped to itself\n");
         } else {
             EXPECT_EQ(result.err, "");
         }
