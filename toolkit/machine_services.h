@@ -31,7 +31,8 @@ void startSound();
 void loadTone(std::span<const std::uint8_t> wave);
 // The playback rate in samples per second takes effect at once, also on a playing
 // tone; a play restarts the tone from its first sample and returns at once.
-// Volume 0 .. 100, 100 being full level; no spatial effect.
+// Volume 0 .. 100, 100 being full level on every channel of a stereo output; no
+// spatial effect.
 void setToneRate(int samplesPerSecond);
 void playTone(int volume);
 

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "tests/e2e/picture.h"
+#include "tests/support/recorded_sound.h"
 
 #ifndef LUMVEXOR_E2E_EMULATOR
 #error "LUMVEXOR_E2E_EMULATOR must name the emulator executable"
@@ -143,15 +144,12 @@ void changeVariable(std::vector<std::string>& env, const std::string& change)
 } // namespace
 
 Emulator::Emulator(const std::filesystem::path& folder, const std::filesystem::path& cwd,
-                   const std::vector<std::string>& changes)
+                   const std::vector<std::string>& changes, const std::string& soundChannels)
     : folder_(folder), recording_(folder / "sound.wav")
 {
-    // OpenAL Soft writes what it would play to a mono WAV file, in real time.
+    // OpenAL Soft writes what it would play to a WAV file, in real time.
     const std::filesystem::path config = folder / "openal.conf";
-    std::ofstream(config) << "[general]\ndrivers=wave\nchannels=mono\nfrequency=44100\n"
-                             "sample-type=int16\nperiod_size=256\n"
-                             "[wave]\nfile="
-                          << recording_.string() << "\n";
+    std::ofstream(config) << lumvexor::test::waveOutputConfiguration(recording_, soundChannels);
     std::vector<std::string> env = Desktop::environment();
     env.push_back("ALSOFT_CONF=" + config.string());
     // In a sanitizer build, leaks of the system's libraries are not the emulator's.
@@ -386,9 +384,10 @@ void Scenario::TearDown()
     }
 }
 
-Emulator& Scenario::startEmulator(const std::vector<std::string>& environmentChanges)
+Emulator& Scenario::startEmulator(const std::vector<std::string>& environmentChanges,
+                                  const std::string& soundChannels)
 {
-    emulators_.push_back(std::make_unique<Emulator>(folder_, cwd_, environmentChanges));
+    emulators_.push_back(std::make_unique<Emulator>(folder_, cwd_, environmentChanges, soundChannels));
     return *emulators_.back();
 }
 

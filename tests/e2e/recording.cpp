@@ -2,26 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace e2e {
 
 namespace {
-
-std::uint32_t little32(const std::vector<std::uint8_t>& bytes, std::size_t at)
-{
-    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-           static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
-std::uint16_t little16(const std::vector<std::uint8_t>& bytes, std::size_t at)
-{
-    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
 
 double median(std::vector<double> values)
 {
@@ -35,70 +20,16 @@ double median(std::vector<double> values)
 
 } // namespace
 
-std::optional<Recording> readRecording(const std::filesystem::path& file, std::string& why)
-{
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(&bytes[8], "WAVE", 4) != 0) {
-        why = "no RIFF/WAVE file at " + file.string() + " (" + std::to_string(bytes.size()) + " bytes)";
-        return std::nullopt;
-    }
-    int format = 0;
-    int channels = 0;
-    int bits = 0;
-    Recording recording;
-    std::size_t at = 12;
-    while (at + 8 <= bytes.size()) {
-        const std::string id(reinterpret_cast<const char*>(&bytes[at]), 4);
-        const std::uint32_t size = little32(bytes, at + 4);
-        const std::size_t body = at + 8;
-        if (id == "fmt " && body + 16 <= bytes.size()) {
-            format = little16(bytes, body);
-            channels = little16(bytes, body + 2);
-            recording.rate = static_cast<int>(little32(bytes, body + 4));
-            bits = little16(bytes, body + 14);
-            if (format == 0xFFFE && body + 26 <= bytes.size()) {
-                format = little16(bytes, body + 24); // the sub-format's first two bytes
-            }
-        } else if (id == "data") {
-            std::size_t length = size;
-            recording.headerComplete = size != 0 && size != 0xFFFFFFFF && body + size <= bytes.size();
-            if (!recording.headerComplete) {
-                length = bytes.size() - body;
-            }
-            if (channels < 1 || (format == 1 && bits != 16) || (format == 3 && bits != 32) ||
-                (format != 1 && format != 3)) {
-                why = "unexpected sample format " + std::to_string(format) + ", " + std::to_string(bits) +
-                      " bits, " + std::to_string(channels) + " channels";
-                return std::nullopt;
-            }
-            const std::size_t frame = static_cast<std::size_t>(channels * bits / 8);
-            for (std::size_t p = body; p + frame <= body + length; p += frame) {
-                if (format == 1) {
-                    recording.samples.push_back(static_cast<std::int16_t>(little16(bytes, p)) / 32768.0);
-                } else {
-                    float value = 0;
-                    std::memcpy(&value, &bytes[p], 4);
-                    recording.samples.push_back(value);
-                }
-            }
-            return recording;
-        }
-        at = body + size + (size & 1);
-    }
-    why = "no data chunk in " + file.string();
-    return std::nullopt;
-}
-
 std::vector<Burst> bursts(const Recording& recording, double threshold, double gap)
 {
     std::vector<Burst> result;
+    const std::vector<double>& samples = recording.channels.front();
     const std::size_t gapSamples = static_cast<std::size_t>(gap * recording.rate);
     std::size_t start = 0;
     std::size_t last = 0;
     bool inBurst = false;
-    for (std::size_t i = 0; i < recording.samples.size(); ++i) {
-        if (std::abs(recording.samples[i]) <= threshold) {
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(samples[i]) <= threshold) {
             continue;
         }
         if (inBurst && i - last > gapSamples) {
@@ -122,17 +53,24 @@ FallingTone analyseFallingTone(const Recording& recording, const Burst& burst)
     FallingTone tone;
     tone.onset = burst.start;
     tone.end = burst.end;
+    const std::vector<double>& samples = recording.channels.front();
     const std::size_t first = static_cast<std::size_t>(burst.start * recording.rate);
-    const std::size_t last = std::min(recording.samples.size() - 1, static_cast<std::size_t>(burst.end * recording.rate));
+    const std::size_t last = std::min(samples.size() - 1, static_cast<std::size_t>(burst.end * recording.rate));
+    for (const std::vector<double>& channel : recording.channels) {
+        double peak = 0;
+        for (std::size_t i = first; i <= last && i < channel.size(); ++i) {
+            peak = std::max(peak, std::abs(channel[i]));
+        }
+        tone.peaks.push_back(peak);
+    }
 
     // Rising zero crossings, placed between samples; armed only after the wave has
     // been clearly below zero, so that noise near zero adds none.
     std::vector<double> crossings;
     bool armed = false;
     for (std::size_t i = first + 1; i <= last; ++i) {
-        const double a = recording.samples[i - 1];
-        const double b = recording.samples[i];
-        tone.peak = std::max(tone.peak, std::abs(b));
+        const double a = samples[i - 1];
+        const double b = samples[i];
         if (b < -0.02) {
             armed = true;
         }
@@ -210,7 +148,11 @@ std::string describe(const FallingTone& tone)
     out.setf(std::ios::fixed);
     out.precision(3);
     out << "onset " << tone.onset << " s, end " << tone.end << " s, falling part " << tone.fallSeconds
-        << " s, ring-out " << tone.ringOutSeconds << " s, peak " << tone.peak << " of full scale, "
+        << " s, ring-out " << tone.ringOutSeconds << " s, peaks";
+    for (double peak : tone.peaks) {
+        out << ' ' << peak;
+    }
+    out << " of full scale, "
         << tone.steps.size() << " steps from " << tone.firstHertz << " Hz to " << tone.lastHertz
         << " Hz, median step " << tone.stepHertz << " Hz\n  steps:";
     out.precision(1);

@@ -4,32 +4,26 @@
 // its bursts of sound, and the pitch, level and timing of a falling tone.
 
 #include <cstddef>
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/recorded_sound.h"
+
 namespace e2e {
 
-struct Recording {
-    int rate = 0;                 // samples per second
-    std::vector<double> samples;  // the first channel, full scale 1.0
-    bool headerComplete = false;  // the writer filled in the data size when it closed
-};
-
-// Reads 16-bit or 32-bit float PCM, plain or extensible; a data chunk whose size was
-// never filled in is taken to run to the end of the file.
-std::optional<Recording> readRecording(const std::filesystem::path& file, std::string& why);
+using Recording = lumvexor::test::RecordedSound;
+using lumvexor::test::readRecordedSound;
 
 struct Burst {
     double start = 0; // seconds from the start of the recording
     double end = 0;
 };
-// Stretches of sound above threshold (of full scale), apart from each other by
-// silences of at least gap seconds.
+// Stretches of sound above threshold (of full scale) in the first channel, apart
+// from each other by silences of at least gap seconds.
 std::vector<Burst> bursts(const Recording& recording, double threshold = 0.01, double gap = 0.1);
 
-// Runs of one pitch: the tone is restarted at a new rate at every frame.
+// Runs of one pitch, heard in the first channel: the tone is restarted at a new rate
+// at every frame.
 struct Step {
     double start = 0; // seconds
     double end = 0;
@@ -39,7 +33,7 @@ struct Step {
 struct FallingTone {
     double onset = 0;     // seconds into the recording
     double end = 0;
-    double peak = 0;      // largest magnitude, of full scale
+    std::vector<double> peaks; // largest magnitude in each channel, of full scale
     std::vector<Step> steps;
     // The falling part: from the onset to the last step, which rings out.
     double fallSeconds = 0;

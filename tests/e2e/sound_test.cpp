@@ -1,6 +1,7 @@
 // Sound and speed: a program sounds the tone with the sound timer at 255, and the
 // recording of what the emulator played is heard end to end: pitch falling a step
-// a frame, level, ring-out, and how long the falling part lasts at two speeds.
+// a frame, level on each channel of a stereo output, ring-out, and how long the
+// falling part lasts at two speeds; and on a mono output, a tone that is not clipped.
 //
 // These are the only scenarios that time anything. They check that the loop keeps
 // its pace and that the speed setting works at all, so the tolerances are wide.
@@ -36,7 +37,7 @@ std::optional<Recording> recordingOf(Emulator& emulator)
     emulator.exitByKeys();
     EXPECT_TRUE(emulator.process().waitForExit(Seconds(5))) << "Exit did not end the emulator";
     std::string why;
-    auto recording = readRecording(emulator.recording(), why);
+    auto recording = readRecordedSound(emulator.recording(), why);
     EXPECT_TRUE(recording) << why;
     if (recording && !recording->headerComplete) {
         std::printf("[ note     ] the recording's data size was never filled in (the audio device "
@@ -47,10 +48,13 @@ std::optional<Recording> recordingOf(Emulator& emulator)
 
 // What every run of the tone shows, whatever the speed: a falling pitch in steps of
 // speed x 100 samples per second, one a frame, at a quarter of the sample's 0.8 of
-// full scale, ending on 45000 samples per second for one whole play of the sample.
+// full scale on both sides of the stereo output, ending on 45000 samples per second
+// for one whole play of the sample.
 void expectFallingTone(const FallingTone& tone, int speed)
 {
-    EXPECT_NEAR(tone.peak, 0.25 * 0.8, 0.02) << "level";
+    ASSERT_EQ(tone.peaks.size(), 2u) << "a stereo recording";
+    EXPECT_NEAR(tone.peaks[0], 0.25 * 0.8, 0.01) << "level on the left";
+    EXPECT_NEAR(tone.peaks[1], 0.25 * 0.8, 0.01) << "level on the right";
     EXPECT_GE(tone.firstHertz, heard(70400) - 60) << "starts near the top of the run";
     EXPECT_LE(tone.firstHertz, heard(70400) + 3);
     EXPECT_NEAR(tone.lastHertz, heard(45000), 3) << "ends at the lowest rate";
@@ -113,6 +117,28 @@ TEST_F(Sound, AtMinusFourAfterResetTheFallingToneLastsFourTimesAsLong)
     expectFallingTone(normal, 20);
     expectFallingTone(slow, 5);
     EXPECT_NEAR(slow.fallSeconds, expected, Tolerance * expected);
+}
+
+// A mono output adds what a stereo one keeps apart: the tone is there, and far
+// from full scale.
+TEST_F(Sound, OnAMonoOutputTheToneIsThereAndNotClipped)
+{
+    writeBytes(cwd() / "tone.ch8", fallingToneProgram());
+    Emulator& emulator = startEmulator({}, "mono");
+    ASSERT_TRUE(emulator.waitForMainWindow());
+    emulator.openRomByKeys();
+    ASSERT_TRUE(chooseInRequester((cwd() / "tone.ch8").string()));
+    sleepFor(Seconds(1.5));
+    const auto recording = recordingOf(emulator);
+    ASSERT_TRUE(recording);
+    ASSERT_EQ(recording->channels.size(), 1u) << "a mono recording";
+    const std::vector<Burst> heardBursts = bursts(*recording);
+    ASSERT_EQ(heardBursts.size(), 1u) << "one run of the tone";
+    const FallingTone tone = analyseFallingTone(*recording, heardBursts.front());
+    std::printf("[ measured ] mono output: %s\n", describe(tone).c_str());
+    EXPECT_GE(tone.peaks[0], 0.25 * 0.8 - 0.01) << "heard at least at the stated level";
+    EXPECT_LE(tone.peaks[0], 0.9) << "clipped, or nearly so";
+    EXPECT_NEAR(tone.lastHertz, heard(45000), 3) << "the whole falling tone, to its lowest rate";
 }
 
 } // namespace

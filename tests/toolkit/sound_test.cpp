@@ -1,8 +1,12 @@
 // The tone: its wave image read, and played on OpenAL Soft's null device, which mixes
 // like a sound card but sends the result nowhere.
 #include <AL/al.h>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/timers.h"
@@ -10,6 +14,8 @@
 #include "tests/support/file_bytes.h"
 #include "tests/toolkit/qt_inspect.h"
 #include "toolkit/qt/wave.h"
+#include "tests/support/recorded_sound.h"
+#include "tests/support/scratch_folder.h"
 #include "toolkit/desktop_services.h"
 #include "toolkit/machine_services.h"
 
@@ -164,7 +170,8 @@ protected:
     ALuint source = 0;
 };
 
-TEST_F(ToneTest, ToneIsOneBufferOfTheSamplesOnASourceWithoutSpatialEffect)
+// The mono tone is stored as stereo, the same samples on both sides.
+TEST_F(ToneTest, ToneIsOneStereoBufferOfTheSamplesOnASourceWithoutSpatialEffect)
 {
     const ALuint buffer = inspect::toneBuffer();
     ALint frequency = 0, channels = 0, bits = 0, size = 0;
@@ -173,9 +180,9 @@ TEST_F(ToneTest, ToneIsOneBufferOfTheSamplesOnASourceWithoutSpatialEffect)
     alGetBufferi(buffer, AL_BITS, &bits);
     alGetBufferi(buffer, AL_SIZE, &size);
     EXPECT_EQ(frequency, 44100);
-    EXPECT_EQ(channels, 1);
+    EXPECT_EQ(channels, 2);
     EXPECT_EQ(bits, 16);
-    EXPECT_EQ(size, 17640);
+    EXPECT_EQ(size, 2 * 17640);
 
     EXPECT_EQ(sourceInt(AL_BUFFER), static_cast<ALint>(buffer));
     EXPECT_EQ(sourceInt(AL_SOURCE_RELATIVE), AL_TRUE);
@@ -229,6 +236,78 @@ TEST_F(ToneTest, PlayRestartsAPlayingToneAndARateChangeReachesIt)
     toolkit::setToneRate(70400);
     EXPECT_FLOAT_EQ(sourceFloat(AL_PITCH), 70400.0f / 44100.0f);
 }
+
+// --- The level that reaches the listener ---------------------------------------------
+
+// OpenAL Soft writes what it would play to a file, laid out for an output of one or
+// two channels. Volume 25 is a quarter of the sample's 0.8 of full scale.
+struct LevelCase {
+    const char* channels;
+    std::vector<double> lowest; // per channel, of full scale
+    std::vector<double> highest;
+};
+
+void PrintTo(const LevelCase& c, std::ostream* out)
+{
+    *out << c.channels;
+}
+
+class ToneLevel : public ::testing::TestWithParam<LevelCase> {};
+
+TEST_P(ToneLevel, ReachesEachChannelAtTheStatedLevel)
+{
+    const LevelCase& c = GetParam();
+    // OpenAL Soft reads its configuration once per process, so the tone plays in a
+    // process of its own. That process runs this test again from its start: it finds
+    // the folder of this one in its environment.
+    constexpr const char* FolderVariable = "LUMVEXOR_TONE_LEVEL_FOLDER";
+    std::optional<lumvexor::test::ScratchFolder> scratch;
+    std::filesystem::path folder;
+    if (const char* inherited = std::getenv(FolderVariable)) {
+        folder = inherited;
+    } else {
+        folder = scratch.emplace().path();
+    }
+    const std::filesystem::path recording = folder / (std::string(c.channels) + ".wav");
+    const std::filesystem::path configuration = folder / (std::string(c.channels) + ".conf");
+    std::ofstream(configuration) << lumvexor::test::waveOutputConfiguration(recording, c.channels);
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv(FolderVariable, folder.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            setenv("ALSOFT_CONF", configuration.c_str(), 1);
+            unsetenv("ALSOFT_DRIVERS");
+            toolkit::startSound();
+            toolkit::loadTone(lumvexor::ToneSample);
+            toolkit::setToneRate(44100);
+            toolkit::playTone(25);
+            std::this_thread::sleep_for(std::chrono::milliseconds(400)); // 0.2 s of tone, in real time
+            toolkit::shutDownServices(); // closes the file
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    unsetenv(FolderVariable);
+
+    std::string why;
+    const auto sound = lumvexor::test::readRecordedSound(recording, why);
+    ASSERT_TRUE(sound) << why;
+    const std::vector<double> peaks = lumvexor::test::channelPeaks(*sound);
+    ASSERT_EQ(peaks.size(), c.lowest.size());
+    for (std::size_t channel = 0; channel < peaks.size(); ++channel) {
+        EXPECT_GE(peaks[channel], c.lowest[channel]) << "channel " << channel;
+        EXPECT_LE(peaks[channel], c.highest[channel]) << "channel " << channel;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, ToneLevel,
+    ::testing::Values(
+        // Exactly the stated level on both sides, with no loss to panning.
+        LevelCase{"stereo", {0.195, 0.195}, {0.205, 0.205}},
+        // Both sides added: audible, and far from clipping.
+        LevelCase{"mono", {0.195}, {0.9}}),
+    [](const ::testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.channels); });
 
 TEST(ToneWithoutDevice, EveryCallIsWithoutEffect)
 {

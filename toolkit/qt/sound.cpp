@@ -2,9 +2,20 @@
 // it. OpenAL mixes on a thread of its own, so a play returns at once and the tone
 // goes on while the window is in the background. Without an audio device every call
 // is without effect.
+//
+// A mono tone is stored as stereo, the same samples on both sides. OpenAL pans a
+// mono source to the centre of a stereo output, 4.5 dB down on each side; the two
+// channels of a stereo source reach the two sides as they are, so the volume alone
+// sets the level there. A mono output adds the two: twice the level, still far from
+// full scale with a 0.8 sample at volume 25. (Direct channels would be exact on
+// stereo too but silent on a mono output, and OpenAL Soft cannot tell a program
+// which of the two it has.)
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "toolkit/qt/qt_services.h"
 #include "toolkit/qt/wave.h"
@@ -22,12 +33,19 @@ struct Sound {
 };
 Sound sound;
 
-ALenum formatOf(const toolkit::qt::WaveSound& wave)
+// The samples as stereo frames: each mono sample twice, left and right.
+std::vector<std::uint8_t> stereoFrames(const toolkit::qt::WaveSound& wave)
 {
-    if (wave.channels == 1) {
-        return wave.bitsPerSample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
+    if (wave.channels == 2) {
+        return {wave.samples.begin(), wave.samples.end()};
     }
-    return wave.bitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
+    const std::size_t sampleBytes = static_cast<std::size_t>(wave.bitsPerSample / 8);
+    std::vector<std::uint8_t> frames(2 * wave.samples.size());
+    for (std::size_t at = 0; at + sampleBytes <= wave.samples.size(); at += sampleBytes) {
+        std::memcpy(&frames[2 * at], &wave.samples[at], sampleBytes);
+        std::memcpy(&frames[2 * at + sampleBytes], &wave.samples[at], sampleBytes);
+    }
+    return frames;
 }
 
 // The sample is played faster or slower: pitch and length both follow the rate.
@@ -64,10 +82,15 @@ void startSound()
     if (sound.device == nullptr) {
         return;
     }
-    sound.context = alcCreateContext(sound.device, nullptr);
+    // Headphones may switch OpenAL Soft to HRTF, which places a stereo source's two
+    // channels in space: the tone has no spatial effect, so none.
+    const ALCint attributes[] = {ALC_HRTF_SOFT, ALC_FALSE, 0};
+    sound.context = alcCreateContext(sound.device, attributes);
     if (sound.context == nullptr || alcMakeContextCurrent(sound.context) == ALC_FALSE) {
         qt::releaseSound();
+        return;
     }
+    alDistanceModel(AL_NONE); // no distance model: the level is the volume alone
 }
 
 void loadTone(std::span<const std::uint8_t> wave)
@@ -81,9 +104,10 @@ void loadTone(std::span<const std::uint8_t> wave)
     }
     releaseTone();
     alGetError(); // forget any earlier error: the next check is about this tone
+    const std::vector<std::uint8_t> frames = stereoFrames(*tone);
     alGenBuffers(1, &sound.buffer);
-    alBufferData(sound.buffer, formatOf(*tone), tone->samples.data(), static_cast<ALsizei>(tone->samples.size()),
-                 tone->samplesPerSecond);
+    alBufferData(sound.buffer, tone->bitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16, frames.data(),
+                 static_cast<ALsizei>(frames.size()), tone->samplesPerSecond);
     alGenSources(1, &sound.source);
     alSourcei(sound.source, AL_BUFFER, static_cast<ALint>(sound.buffer));
     // No spatial effect: the source sits on the listener, which never moves.
