@@ -1,30 +1,45 @@
-// The keyboard: which keys are held, by scan code, learnt from the key events of the
-// main window while it is the active window, and the snapshot that the machine reads.
+// The keyboard: the snapshot of all keys, by scan code, that the machine reads.
+//
+// On X11 a poll asks the X server for the state of the whole keyboard at that moment
+// (the core protocol's QueryKeymap), so a key counts from the instant it goes down,
+// also in the middle of a slice, and a key already held when the window comes back
+// to the front counts at once. Where the window system offers no such question
+// (Wayland), the key events of the main window, handled between slices, tell which
+// keys are held.
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <array>
+#include <cstdlib>
 #include <memory>
 
-#include "toolkit/qt/qt_services.h"
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
+
 #include "toolkit/machine_services.h"
+#include "toolkit/qt/qt_services.h"
 
 namespace {
 
 constexpr int ScanCodes = 256;
 
-// The PC keyboard scan code (set 1) of a key event, or -1. On X11 and Wayland the
-// native code is the X key code, the Linux input key code plus 8, and the Linux key
-// codes are the set-1 scan codes; on Windows it is the scan code itself.
+// On X11 and Wayland the native code of a key is the X key code, the Linux input key
+// code plus 8, and the Linux key codes are the set-1 scan codes; on Windows it is
+// the scan code itself.
+#ifdef _WIN32
+constexpr quint32 NativeOffset = 0;
+#else
+constexpr quint32 NativeOffset = 8;
+#endif
+
+// The PC keyboard scan code (set 1) of a key event, or -1.
 int scanCodeOf(const QKeyEvent& key)
 {
     const quint32 native = key.nativeScanCode();
-#ifdef _WIN32
-    const quint32 scanCode = native;
-#else
-    const quint32 scanCode = native >= 8 ? native - 8 : ScanCodes;
-#endif
+    const quint32 scanCode = native >= NativeOffset ? native - NativeOffset : ScanCodes;
     return scanCode < ScanCodes ? static_cast<int>(scanCode) : -1;
 }
 
@@ -34,9 +49,12 @@ public:
 };
 
 struct Keyboard {
-    std::array<bool, ScanCodes> held{};
+    std::array<bool, ScanCodes> held{}; // from the key events
     std::array<bool, ScanCodes> snapshot{};
     std::unique_ptr<KeyWatcher> watcher;
+#if QT_CONFIG(xcb)
+    xcb_connection_t* x11 = nullptr; // the X server's connection, when Qt runs on X11
+#endif
 };
 Keyboard keyboard;
 
@@ -81,6 +99,31 @@ bool KeyWatcher::eventFilter(QObject* receiver, QEvent* event)
     return false; // the keys still reach the window and its menu bar
 }
 
+#if QT_CONFIG(xcb)
+xcb_connection_t* x11Connection()
+{
+    const auto* application = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return application ? application->connection() : nullptr;
+}
+
+// One round trip to the X server: a bit for each of the 256 X key codes, set while
+// that key is down.
+bool queryX11Keymap(xcb_connection_t* connection, std::array<bool, ScanCodes>& snapshot)
+{
+    xcb_query_keymap_reply_t* reply = xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr);
+    if (reply == nullptr) {
+        return false;
+    }
+    for (int scanCode = 0; scanCode < ScanCodes; ++scanCode) {
+        const unsigned keyCode = static_cast<unsigned>(scanCode) + NativeOffset;
+        snapshot[static_cast<std::size_t>(scanCode)] =
+            keyCode < 256 && (reply->keys[keyCode / 8] & (1u << (keyCode % 8))) != 0;
+    }
+    std::free(reply);
+    return true;
+}
+#endif
+
 } // namespace
 
 namespace toolkit {
@@ -93,6 +136,9 @@ void startKeyboard()
         keyboard.watcher = std::make_unique<KeyWatcher>();
         application->installEventFilter(keyboard.watcher.get());
     }
+#if QT_CONFIG(xcb)
+    keyboard.x11 = x11Connection();
+#endif
 }
 
 bool pollKeyboard()
@@ -102,6 +148,15 @@ bool pollKeyboard()
         keyboard.snapshot.fill(false);
         return false;
     }
+#if QT_CONFIG(xcb)
+    if (keyboard.x11 != nullptr) {
+        if (!queryX11Keymap(keyboard.x11, keyboard.snapshot)) {
+            keyboard.snapshot.fill(false);
+            return false;
+        }
+        return true;
+    }
+#endif
     keyboard.snapshot = keyboard.held;
     return true;
 }
