@@ -1,76 +1,52 @@
 #pragma once
 
-// The desktop the end-to-end tests run on: one virtual X server with a small window
-// manager for the whole run, the programs started on it, and the ways a person acts
-// on it (keys, mouse, window commands) and sees it (screenshots, window titles).
-
-#include <sys/types.h>
+// The desktop the end-to-end tests run on, one for the whole run: on X11 a virtual X
+// server with a small window manager, on Wayland a headless compositor; the programs
+// started on it, and the ways a person acts on it (keys, mouse, window commands) and
+// sees it (screenshots, window titles). The scenarios use only what this header
+// offers; the platform underneath is chosen once, at the start.
 
 #include <QImage>
 
 #include <array>
-#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/process.h"
+
 namespace e2e {
 
-using Seconds = std::chrono::duration<double>;
-using Window = unsigned long; // an X window id
+using Window = unsigned long; // an X window id, or the compositor's id of a window
 
-struct CommandResult {
-    int exitCode = -1; // -1: it did not end in time, or could not be started
-    std::string output;
-};
+enum class Platform { X11, Wayland };
 
-// Runs a program to its end, at most timeout long, on the session's display;
-// its standard output is returned, its standard error goes to the session log.
+// Runs a program on the desktop to its end, at most timeout long; its standard
+// output is returned, its standard error goes to the desktop's log.
 CommandResult run(const std::vector<std::string>& argv, Seconds timeout = Seconds(10));
 
-// A program started in the background.
-class Process {
-public:
-    Process() = default;
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-    Process(Process&& other) noexcept;
-    Process& operator=(Process&& other) noexcept;
-    ~Process();
-
-    // Standard output and standard error go to logFile; env entries are NAME=VALUE
-    // and replace the test's own environment.
-    static Process start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                         const std::filesystem::path& cwd, const std::filesystem::path& logFile);
-
-    pid_t pid() const { return pid_; }
-    bool running();
-    // True when the process ended within timeout.
-    bool waitForExit(Seconds timeout);
-    // The raw wait status once it ended.
-    std::optional<int> status() const { return status_; }
-    // Ends it (terminate, then kill) if it still runs.
-    void stop();
-
-private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
-
-// The X server and window manager of the run.
 class Desktop {
 public:
     static constexpr int Width = 1280;
     static constexpr int Height = 1024;
 
-    // Starts them once; throws with the reason when something essential is missing.
-    static void start(const std::filesystem::path& logFolder);
+    // Starts it once; throws with the reason when something essential is missing.
+    static void start(Platform platform, const std::filesystem::path& logFolder);
     static void stop();
-    static const std::string& display();
-    // The environment for a program on this desktop: the test's own, with DISPLAY
-    // set and session variables that would steer Qt elsewhere removed.
+    static Platform platform();
+    // One line: what runs underneath ("X server :1 with openbox").
+    static std::string description();
+    // The environment for a program on this desktop: the test's own, with the
+    // variables that name this desktop set and those that would steer Qt elsewhere
+    // removed.
     static std::vector<std::string> environment();
+    // Whether a mouse can be moved and clicked (not on Wayland).
+    static bool hasMouse();
+    // Whether a keyboard poll of the emulator reads the keys held at that moment,
+    // also those held while its window came to the front (X11); elsewhere keys
+    // count from the key events its window received.
+    static bool keysReadAtTheMoment();
 };
 
 struct Geometry {
@@ -82,12 +58,15 @@ struct Geometry {
 
 // Windows by title (an extended regular expression), visible ones only.
 std::vector<Window> findWindows(const std::string& titlePattern);
+// The visible windows of a process: on X11 also its open menus, which are windows
+// of their own there.
 std::vector<Window> windowsOfProcess(pid_t pid);
 std::optional<Window> waitForWindow(const std::string& titlePattern, Seconds timeout);
 bool waitForNoWindow(const std::string& titlePattern, Seconds timeout);
 std::string windowTitle(Window window);
 std::optional<Geometry> windowGeometry(Window window);
-// The window manager's frame around a client: left, right, top, bottom.
+// The window manager's frame around a client: left, right, top, bottom; nothing
+// where the desktop draws none.
 std::optional<std::array<int, 4>> frameExtents(Window window);
 // A property of a window as xprop prints it, whole, in the given xprop format
 // ("8s" for strings, "32c" for numbers); empty when it cannot be read.
@@ -97,7 +76,12 @@ Window activeWindow();
 // Asks the window manager to bring the window to the front; true once it is active.
 bool activate(Window window, Seconds timeout = Seconds(3));
 
-// Keys by X key name ("alt+f", "Return", "v"), typed to whatever has the focus.
+// A small window of another program, titled title, in the top-left corner of the
+// screen and in front.
+Process startOtherWindow(const std::string& title, const std::filesystem::path& folder);
+
+// Keys by X key name, by physical position on a US keyboard: "alt+f", "Return", "v";
+// several separated by spaces are pressed in turn. They go to whatever has the focus.
 void pressKeys(const std::string& keys);
 void keyDown(const std::string& key);
 void keyUp(const std::string& key);
@@ -114,7 +98,5 @@ QImage screenshotOfScreen(const std::filesystem::path& path);
 
 // Text on the clipboard (what a person would paste), empty when there is none.
 std::string clipboardText();
-
-void sleepFor(Seconds duration);
 
 } // namespace e2e

@@ -7,13 +7,11 @@
 #include <regex>
 
 #include "tests/e2e/picture.h"
+#include "tests/e2e/settings.h"
 #include "tests/support/recorded_sound.h"
 
 #ifndef LUMVEXOR_E2E_EMULATOR
 #error "LUMVEXOR_E2E_EMULATOR must name the emulator executable"
-#endif
-#ifndef LUMVEXOR_E2E_ARTIFACTS
-#error "LUMVEXOR_E2E_ARTIFACTS must name the folder for the scenarios' files"
 #endif
 #ifndef LUMVEXOR_E2E_LEAK_SUPPRESSIONS
 #error "LUMVEXOR_E2E_LEAK_SUPPRESSIONS must name the leak suppressions for sanitizer builds"
@@ -143,20 +141,19 @@ void changeVariable(std::vector<std::string>& env, const std::string& change)
 
 } // namespace
 
-Emulator::Emulator(const std::filesystem::path& folder, const std::filesystem::path& cwd,
-                   const std::vector<std::string>& changes, const std::string& soundChannels)
-    : folder_(folder), recording_(folder / "sound.wav")
+Emulator::Emulator(const std::filesystem::path& folder, const std::filesystem::path& cwd, const Launch& launch)
+    : folder_(folder), recording_(launch.recordSound ? folder / "sound.wav" : std::filesystem::path("/dev/null"))
 {
     // OpenAL Soft writes what it would play to a WAV file, in real time.
     const std::filesystem::path config = folder / "openal.conf";
-    std::ofstream(config) << lumvexor::test::waveOutputConfiguration(recording_, soundChannels);
+    std::ofstream(config) << lumvexor::test::waveOutputConfiguration(recording_, launch.soundChannels);
     std::vector<std::string> env = Desktop::environment();
     env.push_back("ALSOFT_CONF=" + config.string());
     // In a sanitizer build, leaks of the system's libraries are not the emulator's.
     const char* lsan = std::getenv("LSAN_OPTIONS");
     changeVariable(env, std::string("LSAN_OPTIONS=") + (lsan ? std::string(lsan) + ":" : std::string()) +
                             "suppressions=" LUMVEXOR_E2E_LEAK_SUPPRESSIONS ":print_suppressions=0");
-    for (const std::string& change : changes) {
+    for (const std::string& change : launch.environment) {
         changeVariable(env, change);
     }
     process_ = Process::start({LUMVEXOR_E2E_EMULATOR}, env, cwd, folder / "emulator.log");
@@ -248,7 +245,7 @@ bool Emulator::clickMenuItem(int title, int line)
     return false;
 }
 
-void Emulator::menuByKeys(const std::string& altKey, const std::vector<std::string>& moves)
+void Emulator::openMenuByKeys(const std::string& altKey, const std::vector<std::string>& moves)
 {
     activate();
     pressKeys(altKey);
@@ -257,17 +254,40 @@ void Emulator::menuByKeys(const std::string& altKey, const std::vector<std::stri
         pressKeys(move);
         sleepFor(Seconds(0.15));
     }
+}
+
+void Emulator::menuByKeys(const std::string& altKey, const std::vector<std::string>& moves)
+{
+    openMenuByKeys(altKey, moves);
     pressKeys("Return");
     sleepFor(Seconds(0.1));
 }
 
-void Emulator::chooseSpeed(int position)
+std::vector<QImage> Emulator::openMenus(const std::string& name)
+{
+    std::vector<QImage> menus;
+    for (Window candidate : windowsOfProcess(process_.pid())) {
+        if (candidate != window_) {
+            char prefix[16];
+            std::snprintf(prefix, sizeof prefix, "%03d-", ++shots_);
+            menus.push_back(screenshotOfWindow(candidate, folder_ / (prefix + name + ".png")));
+        }
+    }
+    return menus;
+}
+
+std::vector<std::string> Emulator::movesToSpeed(int position)
 {
     std::vector<std::string> moves = {"Down", "Down", "Right"};
     for (int i = 0; i < position; ++i) {
         moves.emplace_back("Down");
     }
-    menuByKeys("alt+g", moves);
+    return moves;
+}
+
+void Emulator::chooseSpeed(int position)
+{
+    menuByKeys("alt+g", movesToSpeed(position));
 }
 
 // --- Dialogs -----------------------------------------------------------------------
@@ -362,7 +382,7 @@ std::filesystem::path ibmLogoRom()
 void Scenario::SetUp()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = std::filesystem::path(LUMVEXOR_E2E_ARTIFACTS) /
+    folder_ = settings().artifacts /
               (std::string(info->test_suite_name()) + "." + info->name());
     std::filesystem::remove_all(folder_);
     cwd_ = folder_ / "cwd";
@@ -384,10 +404,9 @@ void Scenario::TearDown()
     }
 }
 
-Emulator& Scenario::startEmulator(const std::vector<std::string>& environmentChanges,
-                                  const std::string& soundChannels)
+Emulator& Scenario::startEmulator(const Launch& launch)
 {
-    emulators_.push_back(std::make_unique<Emulator>(folder_, cwd_, environmentChanges, soundChannels));
+    emulators_.push_back(std::make_unique<Emulator>(folder_, cwd_, launch));
     return *emulators_.back();
 }
 

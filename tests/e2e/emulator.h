@@ -25,14 +25,21 @@ inline constexpr const char* RequesterTitle = "Lumvexor, please select a rom to 
 // A title as an anchored regular expression.
 std::string exactTitle(const std::string& title);
 
+// How an emulator is started.
+struct Launch {
+    // Each NAME=VALUE sets a variable of its environment, each bare NAME removes one.
+    std::vector<std::string> environment;
+    // What it plays is recorded as an output of these channels would play it.
+    std::string soundChannels = "stereo";
+    // False: the sound is mixed in real time as for a sound card but written nowhere.
+    bool recordSound = true;
+};
+
 class Emulator {
 public:
-    // Starts the emulator with its current directory at cwd; what it plays is
-    // recorded to recording() as an output of soundChannels ("stereo", "mono") would
-    // play it; its output goes to a log in folder. Each NAME=VALUE of `changes` sets
-    // a variable of its environment, each bare NAME removes one.
-    Emulator(const std::filesystem::path& folder, const std::filesystem::path& cwd,
-             const std::vector<std::string>& changes = {}, const std::string& soundChannels = "stereo");
+    // Starts the emulator with its current directory at cwd; what it plays goes to
+    // recording(); its output goes to a log in folder.
+    Emulator(const std::filesystem::path& folder, const std::filesystem::path& cwd, const Launch& launch);
 
     // The main window, found by its title among the process's windows; false when
     // it did not appear in time.
@@ -60,6 +67,13 @@ public:
     // Menu commands by keyboard, as a person uses them: Alt and the title's letter,
     // then the arrow keys from the first item, then Enter.
     void menuByKeys(const std::string& altKey, const std::vector<std::string>& moves);
+    // The same without the Enter: the menu stays open on the item reached.
+    void openMenuByKeys(const std::string& altKey, const std::vector<std::string>& moves);
+    // Pictures of its open menus, where the desktop shows menus as windows of their
+    // own (X11); empty elsewhere.
+    std::vector<QImage> openMenus(const std::string& name);
+    // The moves from the Game menu's first item to a speed: 0 for "-4" .. 12 for "+8".
+    static std::vector<std::string> movesToSpeed(int position);
     void openRomByKeys() { menuByKeys("alt+f", {}); }
     void exitByKeys() { menuByKeys("alt+f", {"Down"}); }
     void startGame() { menuByKeys("alt+g", {}); }
@@ -116,8 +130,7 @@ protected:
     const std::filesystem::path& folder() const { return folder_; }
     // The emulator's current directory.
     const std::filesystem::path& cwd() const { return cwd_; }
-    Emulator& startEmulator(const std::vector<std::string>& environmentChanges = {},
-                            const std::string& soundChannels = "stereo");
+    Emulator& startEmulator(const Launch& launch = {});
 
 private:
     std::filesystem::path folder_;

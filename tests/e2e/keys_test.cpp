@@ -1,5 +1,6 @@
 // Keys: a program that waits for a key and writes down each one it gets, pressed on
-// the keyboard while the window is in front, and while another window is.
+// the keyboard by physical position while the window is in front, and while another
+// window is; a key held across the window's return to the front.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,7 +40,8 @@ std::vector<std::uint8_t> keyWriter()
     });
 }
 
-// The line the program writes: the small font's glyphs, 6 pixels apart, at y = 2.
+// The line the program writes: the small font's glyphs, 6 pixels apart, at y = 2;
+// past the right edge it goes on from the left, over what is there.
 Cells writtenLine(const std::vector<int>& keys)
 {
     Cells cells = emptyCells(64, 32);
@@ -48,8 +50,9 @@ Cells writtenLine(const std::vector<int>& keys)
         for (int row = 0; row < 5; ++row) {
             const std::uint8_t bits = lumvexor::SmallFont[static_cast<std::size_t>(5 * digit + row)];
             for (int column = 0; column < 4; ++column) {
+                const int at = (x + column) % 64; // a long line wraps, and draws by XOR
                 if (bits & (0x80 >> column)) {
-                    cells.set((x + column) % 64, 2 + row, true);
+                    cells.set(at, 2 + row, !cells.at(at, 2 + row));
                 }
             }
         }
@@ -96,11 +99,9 @@ TEST_F(Keys, PressedKeysReachTheProgramOnlyWhileTheWindowIsInFront)
     EXPECT_EQ(waitForPicture(emulator, "b-held", writtenLine(written)), "") << "B held for 1.2 s";
 
     // Another window in front: its keys are not the emulator's.
-    Process front = Process::start({"xmessage", "-title", "Another window", "-geometry", "+20+20",
-                                    "a window in front"},
-                                   Desktop::environment(), cwd(), folder() / "xmessage.log");
+    Process front = startOtherWindow("Another window", folder());
     const Window other = waitForWindow("^Another window$", Seconds(5)).value_or(0);
-    ASSERT_NE(other, 0u) << "no xmessage window";
+    ASSERT_NE(other, 0u) << "no other window";
     ASSERT_TRUE(activate(other)) << "the other window could not be brought to the front";
     tapKey("n");
     tapKey("3");
@@ -108,9 +109,30 @@ TEST_F(Keys, PressedKeysReachTheProgramOnlyWhileTheWindowIsInFront)
     EXPECT_EQ(waitForPicture(emulator, "keys-elsewhere", writtenLine(written), Seconds(0.3)), "")
         << "keys typed into another window reached the emulator";
 
+    // A key held down while another window is in front is not seen; when the
+    // emulator comes back to the front with it still held, the keyboard is read
+    // anew. On X11 a poll reads the keys held at that moment, so the waiting FX0A
+    // takes it at once; elsewhere keys count from their next press.
+    keyDown("v");
+    sleepFor(Seconds(0.5));
+    EXPECT_EQ(waitForPicture(emulator, "v-held-elsewhere", writtenLine(written), Seconds(0.3)), "")
+        << "V, held in another window, reached the emulator";
+    ASSERT_TRUE(emulator.activate());
+    if (Desktop::keysReadAtTheMoment()) {
+        written.push_back(0);
+        EXPECT_EQ(waitForPicture(emulator, "v-held-on-return", writtenLine(written), Seconds(1)), "")
+            << "V, held when the window came back to the front, was not taken at once";
+    } else {
+        sleepFor(Seconds(0.5));
+        EXPECT_EQ(waitForPicture(emulator, "v-held-on-return", writtenLine(written), Seconds(0.3)), "");
+    }
+    keyUp("v");
+
     // A key let go while another window is in front is not held any more when the
     // emulator comes back.
-    ASSERT_TRUE(emulator.activate());
+    tapKey("c");
+    written.push_back(0xA);
+    EXPECT_EQ(waitForPicture(emulator, "c", writtenLine(written)), "");
     keyDown("v");
     written.push_back(0);
     EXPECT_EQ(waitForPicture(emulator, "v-held", writtenLine(written), Seconds(2)), "");

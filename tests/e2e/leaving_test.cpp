@@ -1,5 +1,5 @@
-// Leaving: Exit from the menu, the window's close box and Alt+F4 each end the
-// program at once, with exit code 0.
+// Leaving: Exit from the menu, the window's close box and Alt+F4 (the desktop's close
+// request) each end the program at once, with exit code 0.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -24,6 +24,9 @@ class Leaving : public Scenario {};
 
 TEST_F(Leaving, ExitFromTheMenu)
 {
+    if (!Desktop::hasMouse()) {
+        GTEST_SKIP() << "this desktop has no mouse";
+    }
     Emulator& emulator = startEmulator();
     ASSERT_TRUE(emulator.waitForMainWindow());
     ASSERT_TRUE(emulator.clickMenuItem(0, -1)) << "File, then its last item, Exit, by mouse";
@@ -32,6 +35,9 @@ TEST_F(Leaving, ExitFromTheMenu)
 
 TEST_F(Leaving, TheWindowsCloseBox)
 {
+    if (!Desktop::hasMouse()) {
+        GTEST_SKIP() << "this desktop has no mouse";
+    }
     Emulator& emulator = startEmulator();
     ASSERT_TRUE(emulator.waitForMainWindow());
     const auto where = emulator.geometry();

@@ -86,8 +86,8 @@ TEST_F(NothingWritten, ASessionLeavesTheCurrentHomeAndConfigurationFoldersAsThey
     const std::vector<fs::path> watched = {cwd(), home, "/etc/xdg"};
     const auto before = snapshot(watched);
 
-    Emulator& emulator = startEmulator({"HOME=" + home.string(), "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
-                                        "XDG_DATA_HOME", "XDG_STATE_HOME"});
+    Emulator& emulator = startEmulator({.environment = {"HOME=" + home.string(), "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                                        "XDG_DATA_HOME", "XDG_STATE_HOME"}});
     ASSERT_TRUE(emulator.waitForMainWindow());
     emulator.openRomByKeys();
     ASSERT_TRUE(waitForRequester());

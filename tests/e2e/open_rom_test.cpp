@@ -40,6 +40,9 @@ TEST_F(OpenRom, ByKeyboardTheRequesterStartsInGamesUnderTheCurrentFolder)
 
 TEST_F(OpenRom, ByMouseTheIbmLogoAppearsInSquaresOnBlack)
 {
+    if (!Desktop::hasMouse()) {
+        GTEST_SKIP() << "this desktop has no mouse";
+    }
     const Cells logo = cellsOf(machinePictureOfRom(ibmLogoRom(), 1000));
     ASSERT_GT(logo.count(), 50) << ibmLogoRom();
 

@@ -124,7 +124,7 @@ TEST_F(Sound, AtMinusFourAfterResetTheFallingToneLastsFourTimesAsLong)
 TEST_F(Sound, OnAMonoOutputTheToneIsThereAndNotClipped)
 {
     writeBytes(cwd() / "tone.ch8", fallingToneProgram());
-    Emulator& emulator = startEmulator({}, "mono");
+    Emulator& emulator = startEmulator({.environment = {}, .soundChannels = "mono", .recordSound = true});
     ASSERT_TRUE(emulator.waitForMainWindow());
     emulator.openRomByKeys();
     ASSERT_TRUE(chooseInRequester((cwd() / "tone.ch8").string()));

@@ -1,0 +1,242 @@
+// The X11 desktop: a virtual X server with openbox as its window manager; windows
+// found, activated and typed into through xdotool, seen through xwininfo and xprop,
+// photographed with ImageMagick's import, the clipboard read with xclip.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+#include "tests/e2e/desktop_platform.h"
+
+namespace e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::optional<long> parseNumber(const std::string& text)
+{
+    try {
+        return std::stol(text, nullptr, 0);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::vector<Window> windowList(const std::string& output)
+{
+    std::vector<Window> windows;
+    std::stringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (const auto id = parseNumber(line)) {
+            windows.push_back(static_cast<Window>(*id));
+        }
+    }
+    return windows;
+}
+
+std::string hex(Window window)
+{
+    std::ostringstream out;
+    out << "0x" << std::hex << window;
+    return out.str();
+}
+
+class X11Desktop final : public DesktopPlatform {
+public:
+    explicit X11Desktop(const std::filesystem::path& log);
+    ~X11Desktop() override;
+
+    std::string description() const override { return "X server " + display_ + " with openbox"; }
+    std::vector<std::string> variables() const override
+    {
+        return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"};
+    }
+    bool hasMouse() const override { return true; }
+    bool keysReadAtTheMoment() const override { return true; }
+
+    std::vector<Window> findWindows(const std::string& titlePattern) override
+    {
+        return windowList(run({"xdotool", "search", "--onlyvisible", "--name", titlePattern}).output);
+    }
+    std::vector<Window> windowsOfProcess(pid_t pid) override
+    {
+        return windowList(run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}).output);
+    }
+    std::string windowTitle(Window window) override;
+    std::optional<Geometry> windowGeometry(Window window) override;
+    std::optional<std::array<int, 4>> frameExtents(Window window) override;
+    Window activeWindow() override
+    {
+        const auto id = parseNumber(run({"xdotool", "getactivewindow"}).output);
+        return id ? static_cast<Window>(*id) : 0;
+    }
+    void requestActivation(Window window) override { run({"xdotool", "windowactivate", std::to_string(window)}); }
+
+    void pressKey(const std::string& combination) override { run({"xdotool", "key", combination}); }
+    void keyDown(const std::string& key) override { run({"xdotool", "keydown", key}); }
+    void keyUp(const std::string& key) override { run({"xdotool", "keyup", key}); }
+    void typeText(const std::string& text) override
+    {
+        run({"xdotool", "type", "--delay", "15", "--", text}, Seconds(30));
+    }
+    void moveMouse(int x, int y) override
+    {
+        run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+    }
+    void click() override { run({"xdotool", "click", "1"}); }
+    void resizeWindow(Window window, int width, int height) override
+    {
+        run({"xdotool", "windowsize", std::to_string(window), std::to_string(width), std::to_string(height)});
+    }
+    void moveWindow(Window window, int x, int y) override
+    {
+        run({"xdotool", "windowmove", "--sync", std::to_string(window), std::to_string(x), std::to_string(y)});
+    }
+
+    bool screenshot(const std::optional<Geometry>& area, const std::filesystem::path& path) override;
+    bool screenshotOfWindow(Window window, const std::filesystem::path& path) override
+    {
+        return run({"import", "-silent", "-window", hex(window), "png:" + path.string()}).exitCode == 0;
+    }
+    std::string clipboardText() override
+    {
+        const CommandResult result = run({"xclip", "-selection", "clipboard", "-o"}, Seconds(3));
+        return result.exitCode == 0 ? result.output : std::string();
+    }
+
+private:
+    CommandResult run(const std::vector<std::string>& argv, Seconds timeout = Seconds(10)) const
+    {
+        return runProgram(argv, desktopEnvironment(variables()), log_, timeout);
+    }
+
+    std::filesystem::path log_;
+    std::string display_;
+    Process server_;
+    Process windowManager_;
+};
+
+X11Desktop::X11Desktop(const std::filesystem::path& log) : log_(log)
+{
+    requirePrograms({"Xvfb", "openbox", "xdotool", "import", "xwininfo", "xprop", "xclip"});
+
+    // The server picks a free display number itself and writes it to the pipe.
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) {
+        throw std::runtime_error("no pipe for the X server's display number");
+    }
+    ::fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
+    server_ = Process::start({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
+                              std::to_string(Desktop::Width) + "x" + std::to_string(Desktop::Height) + "x24",
+                              "-nolisten", "tcp", "-noreset"},
+                             inheritedEnvironment(), {}, log_);
+    ::close(pipeFds[1]);
+    std::string number;
+    const auto deadline = Clock::now() + Seconds(15);
+    while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
+        pollfd fd{pipeFds[0], POLLIN, 0};
+        if (::poll(&fd, 1, 50) > 0) {
+            char buffer[32];
+            const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            number.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (!server_.running()) {
+            break;
+        }
+    }
+    ::close(pipeFds[0]);
+    if (number.find('\n') == std::string::npos) {
+        throw std::runtime_error("the X server did not start; see " + log_.string());
+    }
+    display_ = ":" + number.substr(0, number.find('\n'));
+
+    windowManager_ = Process::start({"openbox", "--sm-disable"}, desktopEnvironment(variables()), {}, log_);
+    const auto wmDeadline = Clock::now() + Seconds(15);
+    while (Clock::now() < wmDeadline) {
+        const CommandResult check = run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, Seconds(5));
+        if (check.output.find("window id") != std::string::npos) {
+            return;
+        }
+        sleepFor(Seconds(0.05));
+    }
+    throw std::runtime_error("the window manager did not start; see " + log_.string());
+}
+
+X11Desktop::~X11Desktop()
+{
+    windowManager_.stop();
+    server_.stop();
+}
+
+std::string X11Desktop::windowTitle(Window window)
+{
+    std::string name = run({"xdotool", "getwindowname", std::to_string(window)}).output;
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) {
+        name.pop_back();
+    }
+    return name;
+}
+
+std::optional<Geometry> X11Desktop::windowGeometry(Window window)
+{
+    const CommandResult info = run({"xwininfo", "-id", hex(window)});
+    if (info.exitCode != 0) {
+        return std::nullopt;
+    }
+    auto field = [&](const std::string& label) -> std::optional<int> {
+        const std::regex pattern(label + R"(:\s*(-?\d+))");
+        std::smatch match;
+        if (std::regex_search(info.output, match, pattern)) {
+            return std::stoi(match[1]);
+        }
+        return std::nullopt;
+    };
+    const auto x = field("Absolute upper-left X");
+    const auto y = field("Absolute upper-left Y");
+    const auto width = field("Width");
+    const auto height = field("Height");
+    if (!x || !y || !width || !height) {
+        return std::nullopt;
+    }
+    return Geometry{*x, *y, *width, *height};
+}
+
+std::optional<std::array<int, 4>> X11Desktop::frameExtents(Window window)
+{
+    const CommandResult info = run({"xprop", "-id", hex(window), "_NET_FRAME_EXTENTS"});
+    const std::regex pattern(R"(=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+))");
+    std::smatch match;
+    if (info.exitCode != 0 || !std::regex_search(info.output, match, pattern)) {
+        return std::nullopt;
+    }
+    return std::array<int, 4>{std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]),
+                              std::stoi(match[4])};
+}
+
+bool X11Desktop::screenshot(const std::optional<Geometry>& area, const std::filesystem::path& path)
+{
+    std::vector<std::string> argv = {"import", "-silent", "-window", "root"};
+    if (area) {
+        argv.insert(argv.end(), {"-crop", std::to_string(area->width) + "x" + std::to_string(area->height) + "+" +
+                                              std::to_string(area->x) + "+" + std::to_string(area->y)});
+    }
+    argv.push_back("png:" + path.string());
+    return run(argv).exitCode == 0;
+}
+
+} // namespace
+
+std::unique_ptr<DesktopPlatform> startX11Desktop(const std::filesystem::path& log)
+{
+    return std::make_unique<X11Desktop>(log);
+}
+
+} // namespace e2e
