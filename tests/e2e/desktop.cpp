@@ -159,6 +159,11 @@ std::string windowTitle(Window window)
     return platform().windowTitle(window);
 }
 
+std::string windowClass(Window window)
+{
+    return platform().windowClass(window);
+}
+
 std::optional<Geometry> windowGeometry(Window window)
 {
     return platform().windowGeometry(window);

@@ -64,6 +64,9 @@ std::vector<Window> windowsOfProcess(pid_t pid);
 std::optional<Window> waitForWindow(const std::string& titlePattern, Seconds timeout);
 bool waitForNoWindow(const std::string& titlePattern, Seconds timeout);
 std::string windowTitle(Window window);
+// What the desktop matches the window to a desktop entry by: its Wayland app_id, or
+// the class in its X11 WM_CLASS.
+std::string windowClass(Window window);
 std::optional<Geometry> windowGeometry(Window window);
 // The window manager's frame around a client: left, right, top, bottom; nothing
 // where the desktop draws none.

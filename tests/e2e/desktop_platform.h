@@ -23,6 +23,7 @@ public:
     virtual std::vector<Window> findWindows(const std::string& titlePattern) = 0;
     virtual std::vector<Window> windowsOfProcess(pid_t pid) = 0;
     virtual std::string windowTitle(Window window) = 0;
+    virtual std::string windowClass(Window window) = 0;
     virtual std::optional<Geometry> windowGeometry(Window window) = 0;
     virtual std::optional<std::array<int, 4>> frameExtents(Window window) = 0;
     virtual Window activeWindow() = 0;

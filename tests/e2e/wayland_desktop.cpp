@@ -56,6 +56,7 @@ std::filesystem::path freshFolder(const std::string& prefix)
 struct View {
     Window id = 0;
     std::string title;
+    std::string appId;
     pid_t pid = 0;
     bool focused = false;
     Geometry area;
@@ -68,7 +69,7 @@ void collectViews(const QJsonObject& node, std::vector<View>& views)
         const QJsonObject rect = node.value("rect").toObject();
         const QJsonObject inner = node.value("window_rect").toObject();
         views.push_back({static_cast<Window>(node.value("id").toInteger()), node.value("name").toString().toStdString(),
-                         pid, node.value("focused").toBool(),
+                         node.value("app_id").toString().toStdString(), pid, node.value("focused").toBool(),
                          Geometry{rect.value("x").toInt() + inner.value("x").toInt(),
                                   rect.value("y").toInt() + inner.value("y").toInt(), inner.value("width").toInt(),
                                   inner.value("height").toInt()}});
@@ -119,6 +120,11 @@ public:
     {
         const auto view = find(window);
         return view ? view->title : std::string();
+    }
+    std::string windowClass(Window window) override
+    {
+        const auto view = find(window);
+        return view ? view->appId : std::string();
     }
     std::optional<Geometry> windowGeometry(Window window) override
     {

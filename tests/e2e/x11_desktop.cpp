@@ -68,6 +68,14 @@ public:
         return windowList(run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}).output);
     }
     std::string windowTitle(Window window) override;
+    std::string windowClass(Window window) override
+    {
+        // WM_CLASS(STRING) = "instance", "class"
+        const std::regex pattern(R"re(=\s*"[^"]*",\s*"([^"]*)")re");
+        const std::string info = run({"xprop", "-id", hex(window), "WM_CLASS"}).output;
+        std::smatch match;
+        return std::regex_search(info, match, pattern) ? match[1].str() : std::string();
+    }
     std::optional<Geometry> windowGeometry(Window window) override;
     std::optional<std::array<int, 4>> frameExtents(Window window) override;
     Window activeWindow() override
