@@ -43,14 +43,25 @@ xwayland disable
 bindsym Mod1+F4 kill
 )";
 
-std::filesystem::path freshFolder(const std::string& prefix)
+std::filesystem::path freshFolder(const std::filesystem::path& parent, const std::string& prefix)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / prefix).string() + "-XXXXXX";
+    std::string pattern = (parent / prefix).string() + "-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("no temporary folder for the compositor");
     }
     return pattern;
 }
+
+// A folder of the run's own, removed with what it holds when the desktop goes (also
+// when it fails to start).
+struct OwnedFolder {
+    std::filesystem::path path;
+    ~OwnedFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
 
 // A window of the compositor's tree.
 struct View {
@@ -90,7 +101,7 @@ public:
     std::vector<std::string> variables() const override
     {
         return {"WAYLAND_DISPLAY=" + socket_.string(), "QT_QPA_PLATFORM=wayland",
-                "XDG_RUNTIME_DIR=" + clientRuntime_.string(), "SWAYSOCK=" + ipcSocket_.string()};
+                "XDG_RUNTIME_DIR=" + clientRuntime_.path.string(), "SWAYSOCK=" + ipcSocket_.string()};
     }
     bool hasMouse() const override { return false; }
     bool keysReadAtTheMoment() const override { return false; }
@@ -208,8 +219,8 @@ private:
     }
 
     std::filesystem::path log_;
-    std::filesystem::path runtime_;       // the compositor's, with its sockets
-    std::filesystem::path clientRuntime_; // the programs' on the desktop
+    OwnedFolder runtime_;       // the compositor's, with its sockets
+    OwnedFolder clientRuntime_; // the programs' on the desktop
     std::filesystem::path socket_;
     std::filesystem::path ipcSocket_;
     Process compositor_;
@@ -219,10 +230,12 @@ private:
 WaylandDesktop::WaylandDesktop(const std::filesystem::path& log) : log_(log)
 {
     requirePrograms({"sway", "swaymsg", "grim", "wl-paste"});
-    runtime_ = freshFolder("lumvexor-compositor");
-    clientRuntime_ = freshFolder("lumvexor-desktop-programs");
-    ipcSocket_ = runtime_ / "sway-ipc.sock";
-    std::ofstream(runtime_ / "config") << Configuration;
+    // In /tmp, whatever TMPDIR says: the user nobody must be able to reach it.
+    runtime_.path = freshFolder("/tmp", "lumvexor-compositor");
+    clientRuntime_.path = freshFolder(std::filesystem::temp_directory_path(), "lumvexor-desktop-programs");
+    const std::filesystem::path& runtime = runtime_.path;
+    ipcSocket_ = runtime / "sway-ipc.sock";
+    std::ofstream(runtime / "config") << Configuration;
 
     Process::Options options;
     if (::geteuid() == 0) {
@@ -231,24 +244,24 @@ WaylandDesktop::WaylandDesktop(const std::filesystem::path& log) : log_(log)
             throw std::runtime_error("sway will not run as root, and there is no user nobody to run it as");
         }
         options.user = User{nobody->pw_uid, nobody->pw_gid};
-        for (const auto& path : {runtime_, runtime_ / "config"}) {
+        for (const auto& path : {runtime, runtime / "config"}) {
             if (::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
                 throw std::runtime_error("the compositor's folder cannot be given to nobody");
             }
         }
     }
     const char* path = std::getenv("PATH");
-    compositor_ = Process::start({"sway", "--config", (runtime_ / "config").string()},
-                                 {"PATH=" + std::string(path ? path : "/usr/bin:/bin"), "HOME=" + runtime_.string(),
-                                  "XDG_RUNTIME_DIR=" + runtime_.string(), "XDG_CONFIG_HOME=" + runtime_.string(),
+    compositor_ = Process::start({"sway", "--config", (runtime / "config").string()},
+                                 {"PATH=" + std::string(path ? path : "/usr/bin:/bin"), "HOME=" + runtime.string(),
+                                  "XDG_RUNTIME_DIR=" + runtime.string(), "XDG_CONFIG_HOME=" + runtime.string(),
                                   "SWAYSOCK=" + ipcSocket_.string(), "WLR_BACKENDS=headless",
                                   "WLR_HEADLESS_OUTPUTS=1", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"},
-                                 runtime_, log_, options);
+                                 runtime, log_, options);
 
     // Ready once its display socket is there and its IPC answers.
     const auto deadline = Clock::now() + Seconds(15);
     while (Clock::now() < deadline && compositor_.running()) {
-        for (const auto& entry : std::filesystem::directory_iterator(runtime_)) {
+        for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
             const std::string name = entry.path().filename().string();
             if (name.starts_with("wayland-") && !name.ends_with(".lock")) {
                 socket_ = entry.path();
@@ -278,9 +291,6 @@ WaylandDesktop::~WaylandDesktop()
 {
     keyboard_.stop(); // lets go of every key it holds
     compositor_.stop();
-    std::error_code ignored;
-    std::filesystem::remove_all(runtime_, ignored);
-    std::filesystem::remove_all(clientRuntime_, ignored);
 }
 
 std::vector<View> WaylandDesktop::views() const
