@@ -176,10 +176,7 @@ std::optional<std::array<int, 4>> frameExtents(Window window)
 
 std::string windowProperty(Window window, const std::string& property, const std::string& format)
 {
-    // No length limit: an icon holds tens of thousands of numbers.
-    const CommandResult info =
-        run({"xprop", "-len", "100000000", "-notype", "-id", hex(window), format, property}, Seconds(20));
-    return info.exitCode == 0 ? info.output : std::string();
+    return platform().windowProperty(window, property, format);
 }
 
 Window activeWindow()

@@ -71,8 +71,9 @@ std::optional<Geometry> windowGeometry(Window window);
 // The window manager's frame around a client: left, right, top, bottom; nothing
 // where the desktop draws none.
 std::optional<std::array<int, 4>> frameExtents(Window window);
-// A property of a window as xprop prints it, whole, in the given xprop format
-// ("8s" for strings, "32c" for numbers); empty when it cannot be read.
+// A property of an X11 window as xprop prints it, whole, in the given xprop format
+// ("8s" for strings, "32c" for numbers); empty when it cannot be read, and on
+// Wayland, whose windows have no such properties.
 std::string windowProperty(Window window, const std::string& property, const std::string& format);
 
 Window activeWindow();

@@ -26,6 +26,7 @@ public:
     virtual std::string windowClass(Window window) = 0;
     virtual std::optional<Geometry> windowGeometry(Window window) = 0;
     virtual std::optional<std::array<int, 4>> frameExtents(Window window) = 0;
+    virtual std::string windowProperty(Window window, const std::string& property, const std::string& format) = 0;
     virtual Window activeWindow() = 0;
     // Asks for the window to be brought to the front, without waiting.
     virtual void requestActivation(Window window) = 0;

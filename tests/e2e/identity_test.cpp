@@ -1,11 +1,14 @@
-// How the desktop knows the window: its class, which the desktop entry's StartupWMClass
-// names so that launchers and task bars match the window to the entry, and its icon,
-// which must be the one installed into the icon theme, in every size drawn.
+// How the desktop knows the window. On X11: its class, which the desktop entry's
+// StartupWMClass names so that launchers and task bars match the window to the entry,
+// and its icon, which must be the one installed into the icon theme, in every size
+// drawn. On Wayland: its app_id, the entry's id, by which the desktop finds the entry
+// and takes the icon from it.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QString>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -89,6 +92,9 @@ class Identity : public Scenario {};
 
 TEST_F(Identity, WindowClassIsTheEntrysStartupWMClassAndTheIconIsTheInstalledOne)
 {
+    if (Desktop::platform() != Platform::X11) {
+        GTEST_SKIP() << "window classes and _NET_WM_ICON are X11's";
+    }
     const std::string startupClass = desktopEntryValue("StartupWMClass");
     ASSERT_FALSE(startupClass.empty()) << "the desktop entry names no StartupWMClass";
 
@@ -110,6 +116,17 @@ TEST_F(Identity, WindowClassIsTheEntrysStartupWMClassAndTheIconIsTheInstalledOne
     for (const auto& [size, pixels] : icons) {
         EXPECT_TRUE(pixels == installedIcon(size)) << "the window's " << size << " px icon is not the installed one";
     }
+}
+
+TEST_F(Identity, OnWaylandTheAppIdIsTheEntrysId)
+{
+    if (Desktop::platform() != Platform::Wayland) {
+        GTEST_SKIP() << "app_id is Wayland's";
+    }
+    Emulator& emulator = startEmulator();
+    ASSERT_TRUE(emulator.waitForMainWindow());
+    EXPECT_EQ(windowClass(emulator.window()), LUMVEXOR_E2E_APP_ID);
+    EXPECT_TRUE(std::filesystem::exists(LUMVEXOR_E2E_DESKTOP_ENTRY)) << "no entry of that id";
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// Start-up: the window, its menu bar, the name the desktop knows it by, the splash
-// picture, the built-in program's title and its walkers' trails.
+// Start-up: the window, its menu bar, the splash picture, the built-in program's
+// title and its walkers' trails.
 #include <gtest/gtest.h>
 
 #include "tests/e2e/emulator.h"
@@ -116,10 +116,6 @@ TEST_F(StartUp, ShowsWindowMenuBarSplashTitleAndGrowingTrails)
     EXPECT_NEAR(where->x + where->width / 2.0, Desktop::Width / 2.0, 40) << "the window is centred";
     EXPECT_NEAR(where->y + where->height / 2.0, Desktop::Height / 2.0, 40) << "the window is centred";
     EXPECT_EQ(emulator.menuTitles().size(), 3u) << "File, Game and Help in the menu bar";
-    // The desktop finds the window's desktop entry and icon by this name: on Wayland
-    // the entry's id; on X11 the class that the entry's StartupWMClass names.
-    EXPECT_EQ(windowClass(emulator.window()),
-              Desktop::platform() == Platform::Wayland ? "net.quorvane.Lumvexor" : "lumvexor");
 
     std::string why;
     const QImage first = emulator.screenshotUntil("title", Seconds(5), [&](const QImage& shot) {

@@ -143,6 +143,7 @@ public:
         return view ? std::optional<Geometry>(view->area) : std::nullopt;
     }
     std::optional<std::array<int, 4>> frameExtents(Window) override { return std::nullopt; }
+    std::string windowProperty(Window, const std::string&, const std::string&) override { return {}; }
     Window activeWindow() override
     {
         for (const View& view : views()) {

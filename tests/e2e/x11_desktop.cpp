@@ -78,6 +78,13 @@ public:
     }
     std::optional<Geometry> windowGeometry(Window window) override;
     std::optional<std::array<int, 4>> frameExtents(Window window) override;
+    std::string windowProperty(Window window, const std::string& property, const std::string& format) override
+    {
+        // No length limit: an icon holds tens of thousands of numbers.
+        const CommandResult info =
+            run({"xprop", "-len", "100000000", "-notype", "-id", hex(window), format, property}, Seconds(20));
+        return info.exitCode == 0 ? info.output : std::string();
+    }
     Window activeWindow() override
     {
         const auto id = parseNumber(run({"xdotool", "getactivewindow"}).output);
