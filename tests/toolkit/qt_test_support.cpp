@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QTimer>
+#include <chrono>
 #include <cstdlib>
 
 #include "shell/shell.h"
@@ -32,9 +33,14 @@ void QtToolkitTest::TearDown()
 
 bool activate(QWidget& window)
 {
-    window.activateWindow();
-    for (int pass = 0; pass < 100 && !window.isActiveWindow(); ++pass) {
-        QCoreApplication::processEvents();
+    // At once offscreen; on a real display only once the window is mapped, so the
+    // request is repeated for a while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int pass = 0; !window.isActiveWindow() && std::chrono::steady_clock::now() < deadline; ++pass) {
+        if (pass % 10 == 0) {
+            window.activateWindow();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return window.isActiveWindow();
 }

@@ -27,7 +27,7 @@
 namespace {
 
 // A virtual X server of the test program's own, without a window manager: Qt then
-// gives the input focus itself when a window is activated.
+// gives the input focus itself when a window is activated, once it is mapped.
 class VirtualXServer : public ::testing::Environment {
 public:
     void SetUp() override
@@ -42,8 +42,9 @@ public:
             ::dup2(null, 1);
             ::dup2(null, 2);
             const std::string fd = std::to_string(fds[1]);
+            // No reset when the last program leaves: the next test's would find it gone.
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
+                     "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);
