@@ -215,7 +215,8 @@ private:
         keyboard_.send(line);
         const auto answer = keyboard_.readLine(Seconds(30));
         if (answer != "ok") {
-            throw std::runtime_error("the virtual keyboard did not take '" + line + "': " + answer.value_or("no answer"));
+            throw std::runtime_error("the virtual keyboard did not take '" + line +
+                                     "': " + answer.value_or("no answer"));
         }
     }
 
