@@ -89,8 +89,9 @@ Process startOtherWindow(const std::string& title, const std::filesystem::path& 
 void pressKeys(const std::string& keys);
 void keyDown(const std::string& key);
 void keyUp(const std::string& key);
-// A key held for a while, as a person presses it.
-void tapKey(const std::string& key, Seconds hold = Seconds(0.1));
+// A key held for a while, as a person presses it: long enough that a program busy
+// on a loaded machine still handles its press and its release in different frames.
+void tapKey(const std::string& key, Seconds hold = Seconds(0.25));
 void typeText(const std::string& text);
 void moveMouse(int x, int y);
 void click(int x, int y);
