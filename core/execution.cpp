@@ -36,12 +36,30 @@ constexpr std::array<BinaryRowText, 256> BinaryRowTexts = [] {
     return texts;
 }();
 
-// Operand fields, read back from the characters of the instruction.
-std::int32_t fieldX(const OpcodeText& op) { return parseHex({&op[1], 1}); }
-std::int32_t fieldY(const OpcodeText& op) { return parseHex({&op[2], 1}); }
-std::int32_t fieldN(const OpcodeText& op) { return parseHex({&op[3], 1}); }
-std::int32_t fieldNN(const OpcodeText& op) { return parseHex({&op[2], 2}); }
-std::int32_t fieldNNN(const OpcodeText& op) { return parseHex({&op[1], 3}); }
+// The operand fields, read back from the instruction's characters once per step;
+// the rows take what they need from here.
+struct Operands {
+    std::int32_t x;   // c2: a register
+    std::int32_t y;   // c3: a register
+    std::int32_t n;   // c4
+    std::int32_t nn;  // c3 c4
+    std::int32_t nnn; // c2 c3 c4
+};
+
+Operands readOperands(const OpcodeText& op)
+{
+    return {.x = parseHex({&op[1], 1}),
+            .y = parseHex({&op[2], 1}),
+            .n = parseHex({&op[3], 1}),
+            .nn = parseHex({&op[2], 2}),
+            .nnn = parseHex({&op[1], 3})};
+}
+
+// The characters c3 c4 as one switch key, so that a row's case compares both.
+constexpr int characterPair(char c3, char c4)
+{
+    return c3 << 8 | c4;
+}
 
 void skipNext(MachineState& machine)
 {
@@ -90,10 +108,10 @@ void restartProgram(Machine& machine)
 
 // The rows that do much or run seldom (0NNN, DXYN, EX.., FX..) are kept out of the
 // step with noinline, so that the step itself stays small and cheap for the common
-// rows.
+// rows. They take the text and the operands they use by value: in registers.
 
 // 0010 .. 00FF
-[[gnu::noinline]] void executeSystemRow(const OpcodeText& op, Machine& m)
+[[gnu::noinline]] void executeSystemRow(OpcodeText op, std::int32_t n, Machine& m)
 {
     MachineState& machine = m.state;
     FrameBuffer& frameBuffer = m.frameBuffer;
@@ -112,8 +130,8 @@ void restartProgram(Machine& machine)
             toolkit::showMessageBox("VuzeZizezer", "WHO activated megachip?! I don\u00B4t even..");
         }
         return;
-    case 'B': scrollUp(frameBuffer, fieldN(op)); return;   // 00BN
-    case 'C': scrollDown(frameBuffer, fieldN(op)); return; // 00CN
+    case 'B': scrollUp(frameBuffer, n); return;   // 00BN
+    case 'C': scrollDown(frameBuffer, n); return; // 00CN
     case 'E':
         if (op[3] == '0') { // 00E0
             clearFrameBuffer(frameBuffer);
@@ -136,12 +154,12 @@ void restartProgram(Machine& machine)
 
 // 8XY0 .. 8XYE. Both operands are read before anything is written, and VF is
 // written before V[X], so with X = F the result replaces the flag.
-void executeArithmeticRow(const OpcodeText& op, MachineState& machine)
+void executeArithmeticRow(const OpcodeText& op, const Operands& o, MachineState& machine)
 {
     auto& V = machine.V;
-    const std::int32_t x = fieldX(op);
+    const std::int32_t x = o.x;
     const unsigned a = V[x];
-    const unsigned b = V[fieldY(op)];
+    const unsigned b = V[o.y];
     const auto setResult = [&](unsigned flag, unsigned result) {
         V[FlagRegister] = static_cast<std::uint8_t>(flag);
         V[x] = static_cast<std::uint8_t>(result);
@@ -160,53 +178,56 @@ void executeArithmeticRow(const OpcodeText& op, MachineState& machine)
     }
 }
 
-// One sprite row of text at row offset j and column offset `left`: each "1"
-// toggles its pixel. V[X] and V[Y] are read afresh for every "1", so a coordinate
-// in VF follows the flag as the draw changes it.
+// One sprite row of text at row offset j: each "1" toggles its pixel. V[X] and V[Y]
+// are read afresh for every "1", so a coordinate in VF follows the flag as the draw
+// changes it.
 template <std::size_t Width>
-void drawRowText(const std::array<char, Width>& text, std::int32_t left, std::int32_t j,
-                 std::int32_t x, std::int32_t y, MachineState& machine, FrameBuffer& frameBuffer)
+void drawRowText(const std::array<char, Width>& text, std::int32_t j, std::int32_t x, std::int32_t y,
+                 MachineState& machine, FrameBuffer& frameBuffer)
 {
     auto& V = machine.V;
     for (std::size_t i = 0; i < Width; ++i) {
-        if (text[i] == '1' &&
-            xorPixel(frameBuffer, V[x] + left + static_cast<std::int32_t>(i), V[y] + j)) {
+        if (text[i] == '1' && xorPixel(frameBuffer, V[x] + static_cast<std::int32_t>(i), V[y] + j)) {
             V[FlagRegister] = 1;
         }
     }
 }
 
-// DXYN: N rows of 8 pixels from I, or with N = 0 a 16 x 16 sprite in either mode,
-// whose rows are the texts of two bytes side by side.
-[[gnu::noinline]] void drawSprite(const OpcodeText& op, MachineState& machine,
+// A row of a 16 x 16 sprite: the texts of its two bytes side by side.
+std::array<char, 16> wideRow(std::uint8_t left, std::uint8_t right)
+{
+    const BinaryRowText leftText = binaryRow(left);
+    const BinaryRowText rightText = binaryRow(right);
+    std::array<char, 16> text{};
+    std::copy(leftText.begin(), leftText.end(), text.begin());
+    std::copy(rightText.begin(), rightText.end(), text.begin() + 8);
+    return text;
+}
+
+// DXYN: N rows of 8 pixels from I, or with N = 0 a 16 x 16 sprite in either mode.
+[[gnu::noinline]] void drawSprite(std::int32_t x, std::int32_t y, std::int32_t n, MachineState& machine,
                                   FrameBuffer& frameBuffer)
 {
-    const std::int32_t x = fieldX(op);
-    const std::int32_t y = fieldY(op);
-    const std::int32_t n = fieldN(op);
     machine.V[FlagRegister] = 0;
     if (n == 0) {
         for (std::int32_t j = 0; j < 16; ++j) {
             const std::int32_t address = addressPlus(machine.I, 2 * j);
-            const BinaryRowText left = binaryRow(readByte(machine, address));
-            const BinaryRowText right = binaryRow(readByte(machine, addressPlus(address, 1)));
-            drawRowText(left, 0, j, x, y, machine, frameBuffer);
-            drawRowText(right, 8, j, x, y, machine, frameBuffer);
+            const auto text = wideRow(readByte(machine, address), readByte(machine, addressPlus(address, 1)));
+            drawRowText(text, j, x, y, machine, frameBuffer);
         }
         return;
     }
     for (std::int32_t j = 0; j < n; ++j) {
-        const BinaryRowText row = binaryRow(readByte(machine, addressPlus(machine.I, j)));
-        drawRowText(row, 0, j, x, y, machine, frameBuffer);
+        drawRowText(binaryRow(readByte(machine, addressPlus(machine.I, j))), j, x, y, machine, frameBuffer);
     }
 }
 
 // FX33: the decimal text of V[X], padded to three characters, one digit a byte.
-void storeDecimalDigits(const OpcodeText& op, MachineState& machine)
+void storeDecimalDigits(std::uint8_t value, MachineState& machine)
 {
     std::array<char, 3> digits{'0', '0', '0'};
     std::array<char, 3> text{};
-    const auto result = std::to_chars(text.data(), text.data() + text.size(), machine.V[fieldX(op)]);
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
     std::copy_backward(text.data(), result.ptr, digits.end());
     for (std::int32_t k = 0; k < 3; ++k) {
         writeByte(machine, addressPlus(machine.I, k), digits[k] - '0');
@@ -214,9 +235,9 @@ void storeDecimalDigits(const OpcodeText& op, MachineState& machine)
 }
 
 // EX9E, EXA1
-[[gnu::noinline]] void executeKeyRow(const OpcodeText& op, MachineState& machine)
+[[gnu::noinline]] void executeKeyRow(OpcodeText op, std::int32_t x, MachineState& machine)
 {
-    const std::int32_t key = machine.V[fieldX(op)];
+    const std::int32_t key = machine.V[x];
     if (op[2] == '9' && op[3] == 'E') {
         if (isKeypadKeyDown(key) == 1) {
             skipNext(machine);
@@ -229,80 +250,82 @@ void storeDecimalDigits(const OpcodeText& op, MachineState& machine)
 }
 
 // FX0A: while no key is down, the instruction executes again at the next step.
-void waitForKey(const OpcodeText& op, MachineState& machine)
+void waitForKey(std::int32_t x, MachineState& machine)
 {
     const std::uint8_t key = scanKeypad();
     if (key >= NoKeypadKey) {
         machine.PC = addressPlus(machine.PC, -2);
     } else {
-        machine.V[fieldX(op)] = key;
+        machine.V[x] = key;
+    }
+}
+
+// FX1E: I is not reduced; the flag tells whether it has left the first 4096 bytes.
+void addToIndex(MachineState& machine, std::uint8_t value)
+{
+    machine.I = addressPlus(machine.I, value);
+    machine.V[FlagRegister] = machine.I >= 4096 ? 1 : 0;
+}
+
+// V0 .. V[X] into memory from `address` on (FX55, FX75), and back (FX65, FX85).
+void storeRegisters(MachineState& machine, std::int32_t address, std::int32_t x)
+{
+    for (std::int32_t i = 0; i <= x; ++i) {
+        writeByte(machine, addressPlus(address, i), machine.V[i]);
+    }
+}
+
+void loadRegisters(MachineState& machine, std::int32_t address, std::int32_t x)
+{
+    for (std::int32_t i = 0; i <= x; ++i) {
+        machine.V[i] = readByte(machine, addressPlus(address, i));
     }
 }
 
 // FX07 .. FX85
-[[gnu::noinline]] void executeMiscRow(const OpcodeText& op, MachineState& machine)
+[[gnu::noinline]] void executeMiscRow(OpcodeText op, std::int32_t x, MachineState& machine)
 {
     auto& V = machine.V;
-    const std::int32_t x = fieldX(op);
-    const auto row = [&op](char c3, char c4) { return op[2] == c3 && op[3] == c4; };
-    if (row('0', '7')) {
-        V[x] = delayTimerValue(machine);
-    } else if (row('0', 'A')) {
-        waitForKey(op, machine);
-    } else if (row('1', '5')) {
-        machine.delayTimer = V[x];
-    } else if (row('1', '8')) {
-        machine.soundTimer = V[x];
-    } else if (row('1', 'E')) {
-        machine.I = addressPlus(machine.I, V[x]);
-        V[FlagRegister] = machine.I >= 4096 ? 1 : 0;
-    } else if (row('2', '9')) {
-        machine.I = V[x] * 5;
-    } else if (row('3', '0')) {
-        machine.I = V[x] * 10 + LargeFontStart;
-    } else if (row('3', '3')) {
-        storeDecimalDigits(op, machine);
-    } else if (row('5', '5')) {
-        for (std::int32_t i = 0; i <= x; ++i) {
-            writeByte(machine, addressPlus(machine.I, i), V[i]);
-        }
-    } else if (row('6', '5')) {
-        for (std::int32_t i = 0; i <= x; ++i) {
-            V[i] = readByte(machine, addressPlus(machine.I, i));
-        }
-    } else if (row('7', '5')) {
-        for (std::int32_t i = 0; i <= x; ++i) {
-            writeByte(machine, RegisterStore + i, V[i]);
-        }
-    } else if (row('8', '5')) {
-        for (std::int32_t i = 0; i <= x; ++i) {
-            V[i] = readByte(machine, RegisterStore + i);
-        }
+    switch (characterPair(op[2], op[3])) {
+    case characterPair('0', '7'): V[x] = delayTimerValue(machine); return;           // FX07
+    case characterPair('0', 'A'): waitForKey(x, machine); return;                    // FX0A
+    case characterPair('1', '5'): machine.delayTimer = V[x]; return;                 // FX15
+    case characterPair('1', '8'): machine.soundTimer = V[x]; return;                 // FX18
+    case characterPair('1', 'E'): addToIndex(machine, V[x]); return;                 // FX1E
+    case characterPair('2', '9'): machine.I = V[x] * 5; return;                      // FX29
+    case characterPair('3', '0'): machine.I = V[x] * 10 + LargeFontStart; return;    // FX30
+    case characterPair('3', '3'): storeDecimalDigits(V[x], machine); return;         // FX33
+    case characterPair('5', '5'): storeRegisters(machine, machine.I, x); return;     // FX55
+    case characterPair('6', '5'): loadRegisters(machine, machine.I, x); return;      // FX65
+    case characterPair('7', '5'): storeRegisters(machine, RegisterStore, x); return; // FX75
+    case characterPair('8', '5'): loadRegisters(machine, RegisterStore, x); return;  // FX85
+    default: return;
     }
 }
 
-void execute(const OpcodeText& op, Machine& m)
+// Inlined into the step, so that the text and the operands stay in registers.
+[[gnu::always_inline]] inline void execute(OpcodeText op, Machine& m)
 {
     MachineState& machine = m.state;
-    FrameBuffer& frameBuffer = m.frameBuffer;
     auto& V = machine.V;
+    const Operands o = readOperands(op);
     switch (op[0]) {
-    case '0': executeSystemRow(op, m); return;
-    case '1': jumpTo(machine, fieldNNN(op)); return;                                 // 1NNN
-    case '2': callSubroutine(machine, fieldNNN(op)); return;                         // 2NNN
-    case '3': if (V[fieldX(op)] == fieldNN(op)) skipNext(machine); return;           // 3XNN
-    case '4': if (V[fieldX(op)] != fieldNN(op)) skipNext(machine); return;           // 4XNN
-    case '5': if (V[fieldX(op)] == V[fieldY(op)]) skipNext(machine); return;         // 5XY?
-    case '6': V[fieldX(op)] = static_cast<std::uint8_t>(fieldNN(op)); return;        // 6XNN
-    case '7': V[fieldX(op)] = static_cast<std::uint8_t>(V[fieldX(op)] + fieldNN(op)); return;
-    case '8': executeArithmeticRow(op, machine); return;                             // 8XYN
-    case '9': if (V[fieldX(op)] != V[fieldY(op)]) skipNext(machine); return;         // 9XY?
-    case 'A': machine.I = fieldNNN(op); return;                                      // ANNN
-    case 'B': jumpTo(machine, fieldNNN(op) + V[0]); return;                          // BNNN
-    case 'C': V[fieldX(op)] = static_cast<std::uint8_t>(toolkit::randomByte() & fieldNN(op)); return;
-    case 'D': drawSprite(op, machine, frameBuffer); return;                          // DXYN
-    case 'E': executeKeyRow(op, machine); return;                                    // EX9E EXA1
-    case 'F': executeMiscRow(op, machine); return;                                   // FX..
+    case '0': executeSystemRow(op, o.n, m); return;                                 // 00..
+    case '1': jumpTo(machine, o.nnn); return;                                       // 1NNN
+    case '2': callSubroutine(machine, o.nnn); return;                               // 2NNN
+    case '3': if (V[o.x] == o.nn) skipNext(machine); return;                        // 3XNN
+    case '4': if (V[o.x] != o.nn) skipNext(machine); return;                        // 4XNN
+    case '5': if (V[o.x] == V[o.y]) skipNext(machine); return;                      // 5XY?
+    case '6': V[o.x] = static_cast<std::uint8_t>(o.nn); return;                     // 6XNN
+    case '7': V[o.x] = static_cast<std::uint8_t>(V[o.x] + o.nn); return;            // 7XNN
+    case '8': executeArithmeticRow(op, o, machine); return;                         // 8XY.
+    case '9': if (V[o.x] != V[o.y]) skipNext(machine); return;                      // 9XY?
+    case 'A': machine.I = o.nnn; return;                                            // ANNN
+    case 'B': jumpTo(machine, o.nnn + V[0]); return;                                // BNNN
+    case 'C': V[o.x] = static_cast<std::uint8_t>(toolkit::randomByte() & o.nn); return; // CXNN
+    case 'D': drawSprite(o.x, o.y, o.n, machine, m.frameBuffer); return;            // DXYN
+    case 'E': executeKeyRow(op, o.x, machine); return;                              // EX9E EXA1
+    case 'F': executeMiscRow(op, o.x, machine); return;                             // FX..
     default: return;
     }
 }

@@ -1,6 +1,7 @@
 #include "core/frame_buffer.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace lumvexor {
 
@@ -8,43 +9,40 @@ namespace {
 
 constexpr std::int32_t HorizontalScroll = 4;
 
+struct ModeSizes {
+    std::int32_t modeWidth, modeHeight, columns, rows;
+};
+constexpr ModeSizes LowResSizes{256, 150, 64, 32};
+constexpr ModeSizes HighResSizes{512, 280, 128, 64};
+
+constexpr bool masksWrap(const ModeSizes& sizes)
+{
+    return std::has_single_bit(static_cast<std::uint32_t>(sizes.columns)) &&
+           std::has_single_bit(static_cast<std::uint32_t>(sizes.rows));
+}
+static_assert(masksWrap(LowResSizes) && masksWrap(HighResSizes),
+              "xorPixel wraps a coordinate by masking it with the mode's columns or rows");
+
 std::int32_t* column(FrameBuffer& frameBuffer, std::int32_t x)
 {
     return frameBuffer.pixels.data() + x * frameBuffer.rows;
-}
-
-// A full remainder that also folds negative values into 0 .. size - 1.
-std::int32_t wrap(std::int32_t value, std::int32_t size)
-{
-    const std::int32_t remainder = value % size;
-    return remainder < 0 ? remainder + size : remainder;
 }
 
 } // namespace
 
 void setDisplayMode(FrameBuffer& frameBuffer, DisplayMode mode)
 {
-    const bool high = mode == DisplayMode::HighRes;
-    frameBuffer.modeWidth = high ? 512 : 256;
-    frameBuffer.modeHeight = high ? 280 : 150;
-    frameBuffer.columns = high ? 128 : 64;
-    frameBuffer.rows = high ? 64 : 32;
+    const ModeSizes& sizes = mode == DisplayMode::HighRes ? HighResSizes : LowResSizes;
+    frameBuffer.modeWidth = sizes.modeWidth;
+    frameBuffer.modeHeight = sizes.modeHeight;
+    frameBuffer.columns = sizes.columns;
+    frameBuffer.rows = sizes.rows;
     clearFrameBuffer(frameBuffer);
 }
 
 void clearFrameBuffer(FrameBuffer& frameBuffer)
 {
     frameBuffer.pixels.fill(PixelDark);
-}
-
-bool xorPixel(FrameBuffer& frameBuffer, std::int32_t x, std::int32_t y)
-{
-    const std::int32_t column = wrap(x, frameBuffer.columns);
-    const std::int32_t row = wrap(y, frameBuffer.rows);
-    std::int32_t& pixel = frameBuffer.pixels[column * frameBuffer.rows + row];
-    const bool collision = pixel == PixelLit;
-    pixel = collision ? PixelDark : PixelLit;
-    return collision;
 }
 
 std::int32_t pixelAt(const FrameBuffer& frameBuffer, std::int32_t x, std::int32_t y)

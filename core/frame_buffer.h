@@ -29,7 +29,17 @@ void setDisplayMode(FrameBuffer& frameBuffer, DisplayMode mode);
 // Every pixel of the current size dark; the mode stays.
 void clearFrameBuffer(FrameBuffer& frameBuffer);
 // Wraps (x, y) into the picture and toggles that pixel; true when a lit pixel went dark.
-bool xorPixel(FrameBuffer& frameBuffer, std::int32_t x, std::int32_t y);
+// Both modes' sizes are powers of two, so the wrap is a mask: the full remainder of
+// any coordinate, without a division. Defined here, so that sprite drawing inlines it.
+inline bool xorPixel(FrameBuffer& frameBuffer, std::int32_t x, std::int32_t y)
+{
+    const std::int32_t column = x & (frameBuffer.columns - 1);
+    const std::int32_t row = y & (frameBuffer.rows - 1);
+    std::int32_t& pixel = frameBuffer.pixels[static_cast<std::size_t>(column * frameBuffer.rows + row)];
+    const bool collision = pixel == PixelLit;
+    pixel = collision ? PixelDark : PixelLit;
+    return collision;
+}
 // The value of pixel (x, y): PixelDark or PixelLit; PixelDark outside the picture.
 std::int32_t pixelAt(const FrameBuffer& frameBuffer, std::int32_t x, std::int32_t y);
 

@@ -53,11 +53,6 @@ const std::array<std::uint8_t, 160> LargeFont = {
 
 namespace {
 
-std::size_t memoryIndex(std::int32_t address)
-{
-    return static_cast<std::uint32_t>(address) % static_cast<std::uint32_t>(MemorySize);
-}
-
 // Only a regular file is opened: opening a FIFO would wait for a writer for good,
 // and a directory or a device holds no program.
 bool isReadableRegularFile(const std::string& path)
@@ -132,16 +127,6 @@ void loadBootProgramSequence(Machine& machine)
     clearMemory(machine.state);
     resetMachine(machine.state, machine.frameBuffer);
     loadBootProgram(machine.state, machine.frameBuffer, machine.host);
-}
-
-std::uint8_t readByte(const MachineState& machine, std::int32_t address)
-{
-    return machine.memory[memoryIndex(address)];
-}
-
-void writeByte(MachineState& machine, std::int32_t address, std::int32_t value)
-{
-    machine.memory[memoryIndex(address)] = static_cast<std::uint8_t>(value & 0xFF);
 }
 
 } // namespace lumvexor

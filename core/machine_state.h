@@ -45,9 +45,22 @@ void loadRomImage(MachineState& machine, FrameBuffer& frameBuffer, HostValues& h
 void loadBootProgram(MachineState& machine, FrameBuffer& frameBuffer, HostValues& host);
 
 // Every memory access goes through these two. An address outside 0x0000 .. 0x7FFF,
-// taken as an unsigned 32-bit value, is reduced modulo 32768.
-std::uint8_t readByte(const MachineState& machine, std::int32_t address);
-void writeByte(MachineState& machine, std::int32_t address, std::int32_t value);
+// taken as an unsigned 32-bit value, is reduced modulo 32768. Defined here, so that
+// the step, which reads at every instruction, inlines them.
+inline std::size_t memoryIndex(std::int32_t address)
+{
+    return static_cast<std::uint32_t>(address) % static_cast<std::uint32_t>(MemorySize);
+}
+
+inline std::uint8_t readByte(const MachineState& machine, std::int32_t address)
+{
+    return machine.memory[memoryIndex(address)];
+}
+
+inline void writeByte(MachineState& machine, std::int32_t address, std::int32_t value)
+{
+    machine.memory[memoryIndex(address)] = static_cast<std::uint8_t>(value & 0xFF);
+}
 
 // Address arithmetic wraps as 32-bit two's complement: PC and I may grow for
 // billions of steps.

@@ -6,20 +6,8 @@
 
 namespace lumvexor {
 
-bool stepDelayTimer(MachineState& machine)
+void countSoundTimerDown(MachineState& machine)
 {
-    if (delayTimerHolds(machine)) {
-        machine.delayTimer += -0.1;
-        return true;
-    }
-    return false;
-}
-
-void stepSoundTimer(MachineState& machine)
-{
-    if (machine.soundTimer <= 0) {
-        return;
-    }
     --machine.soundTimer;
     toolkit::setToneRate(machine.soundTimer * 100 + ToneBaseRate);
     toolkit::playTone(ToneVolume);
