@@ -11,7 +11,11 @@ void putLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int by
 
 void putText(std::vector<std::uint8_t>& out, std::string_view text)
 {
-    out.insert(out.end(), text.begin(), text.end());
+    // Byte by byte: a range insert here draws a false -Wstringop-overflow from GCC 12
+    // once link-time optimisation inlines it.
+    for (char character : text) {
+        out.push_back(static_cast<std::uint8_t>(character));
+    }
 }
 
 std::vector<std::uint8_t> bmpOf(int width, int height, const std::function<std::uint32_t(int, int)>& pixel,
