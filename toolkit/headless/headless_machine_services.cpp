@@ -5,16 +5,6 @@
 #include "toolkit/headless/script.h"
 #include "toolkit/machine_services.h"
 
-namespace headless {
-
-Script& script()
-{
-    static Script instance;
-    return instance;
-}
-
-} // namespace headless
-
 using headless::script;
 using headless::Script;
 
@@ -119,9 +109,10 @@ int randomByte()
 {
     // The top eight bits of one 32-bit draw: uniform over 0 .. 255 and the same
     // sequence for a seed on every standard library.
-    script().lastRandomByte = static_cast<int>(script().random() >> 24);
-    ++script().randomDraws;
-    return script().lastRandomByte;
+    Script& s = script();
+    s.lastRandomByte = static_cast<int>(s.random() >> 24);
+    ++s.randomDraws;
+    return s.lastRandomByte;
 }
 
 bool pollKeyboard()

@@ -48,6 +48,12 @@ struct Script {
     toolkit::raster::Image presented;
 };
 
-Script& script();
+// Defined here, so that the services called at every step (the random byte, the
+// keyboard) inline it.
+inline Script& script()
+{
+    static Script instance;
+    return instance;
+}
 
 } // namespace headless
