@@ -29,6 +29,22 @@ void fill(Image& image, std::uint32_t rgb)
     std::fill(image.pixels.begin(), image.pixels.end(), rgb);
 }
 
+void markOpaque(Image& image)
+{
+    for (std::uint32_t& pixel : image.pixels) {
+        pixel |= Opaque;
+    }
+}
+
+Image colours(const Image& image)
+{
+    Image copy = image;
+    for (std::uint32_t& pixel : copy.pixels) {
+        pixel &= ~Opaque;
+    }
+    return copy;
+}
+
 void blit(Image& target, const Image& source, int x, int y)
 {
     const int left = std::max(x, 0);

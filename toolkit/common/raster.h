@@ -10,17 +10,25 @@
 
 namespace toolkit::raster {
 
-// Pixels row by row from the top, each 0xRRGGBB.
+// The top byte of a pixel that a screen shows as it stands: Qt's RGB32 is 0xFFRRGGBB.
+inline constexpr std::uint32_t Opaque = 0xFF000000;
+
+// Pixels row by row from the top, each 0xRRGGBB; a picture kept for a screen carries
+// Opaque in the top byte as well.
 struct Image {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;
 
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+    // The colour, 0xRRGGBB.
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)] & 0xFFFFFF; }
 };
 
 Image makeImage(int width, int height, std::uint32_t rgb = 0);
 void fill(Image& image, std::uint32_t rgb);
+// The pixels with Opaque in the top byte, in place; and a copy with the top bytes clear.
+void markOpaque(Image& image);
+Image colours(const Image& image);
 // Copies source opaquely with its top-left corner at (x, y), clipped to target.
 void blit(Image& target, const Image& source, int x, int y);
 // An uncompressed 24-bit BMP, rows stored bottom-up or top-down; nothing when the

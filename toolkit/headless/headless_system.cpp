@@ -184,7 +184,7 @@ void setFrameRate(int framesPerSecond)
 void flip()
 {
     ++script().flips;
-    script().presented = drawing::hiddenBuffer();
+    script().presented = raster::colours(drawing::hiddenBuffer());
 }
 
 std::int64_t milliseconds()

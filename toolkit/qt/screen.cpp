@@ -1,5 +1,5 @@
-// The drawing screen: the flip copies the hidden buffer into the widget's front
-// image, paints it at once and then holds the caller to the frame pace.
+// The drawing screen: the flip takes the hidden buffer in exchange for the picture
+// shown before, paints it at once and then holds the caller to the frame pace.
 #include "toolkit/qt/screen.h"
 
 #include <QPaintEvent>
@@ -29,27 +29,28 @@ QSize ScreenWidget::sizeHint() const
 
 void ScreenWidget::openFrame(int width, int height)
 {
-    front = QImage(width, height, QImage::Format_RGB32);
-    front.fill(Qt::black);
+    shown = raster::makeImage(width, height, raster::Opaque);
+    showPicture();
     update();
 }
 
-void ScreenWidget::present(const raster::Image& frame)
+void ScreenWidget::present()
 {
-    if (frame.width <= 0 || frame.height <= 0) {
+    if (drawing::hiddenBuffer().width <= 0 || drawing::hiddenBuffer().height <= 0) {
         return;
     }
-    if (front.width() != frame.width || front.height() != frame.height) {
-        front = QImage(frame.width, frame.height, QImage::Format_RGB32);
-    }
-    const std::uint32_t* source = frame.pixels.data();
-    for (int y = 0; y < frame.height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(front.scanLine(y));
-        for (int x = 0; x < frame.width; ++x) {
-            line[x] = 0xFF000000u | *source++; // RGB32 keeps its unused top byte at 0xFF
-        }
-    }
+    drawing::exchangeHiddenBuffer(shown);
+    showPicture();
     repaint();
+}
+
+// The drawing screen's pixels are 0xFFRRGGBB, Qt's RGB32 as it stands: the image
+// reads them where they are. It is made anew for every picture, as the exchange
+// hands the previous one's pixels to the hidden buffer.
+void ScreenWidget::showPicture()
+{
+    front = QImage(reinterpret_cast<const uchar*>(shown.pixels.data()), shown.width, shown.height,
+                   shown.width * static_cast<int>(sizeof(std::uint32_t)), QImage::Format_RGB32);
 }
 
 void ScreenWidget::paintEvent(QPaintEvent*)
@@ -114,7 +115,7 @@ void setFrameRate(int framesPerSecond)
 void flip()
 {
     if (qt::ScreenWidget* screen = qt::screenWidget()) {
-        screen->present(drawing::hiddenBuffer());
+        screen->present();
     }
     keepFramePace();
 }
