@@ -1,6 +1,7 @@
 // The drawing screen's hidden buffer holds what was drawn on it, in order, although
 // the toolkit writes a picture that covers the whole screen only once something is
-// drawn on it or the buffer is read; and a flip's exchange hands the picture over.
+// drawn on it or the buffer is read, and then, where the buffer held it before, only
+// where it was drawn on; and the flip swaps the two buffers.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -131,25 +132,106 @@ TEST(DrawingScreen, HiddenBufferHoldsWhatWasDrawnInOrder)
     }
 }
 
-TEST(DrawingScreen, ExchangeHandsThePictureOverAndTakesTheShownOne)
+TEST(DrawingScreen, FlipSwapsTheBuffers)
 {
     drawing::releaseAll();
     drawing::resizeHiddenBuffer(Width, Height);
     const raster::Image picture = pattern(Width, Height, 3);
     const Sprite sprite = spriteOf(picture);
+    EXPECT_EQ(raster::colours(drawing::shownPicture()).pixels, filled(Width, Height, 0).pixels) << "black at first";
 
-    raster::Image shown; // of no size yet: made black at the screen's size
     drawSprite(sprite, 0, 0);
-    drawing::exchangeHiddenBuffer(shown);
-    EXPECT_EQ(raster::colours(shown).pixels, picture.pixels);
+    const raster::Image* shown = &drawing::flipBuffers();
+    EXPECT_EQ(shown, &drawing::shownPicture());
+    EXPECT_EQ(raster::colours(*shown).pixels, picture.pixels);
     EXPECT_EQ(raster::colours(drawing::hiddenBuffer()).pixels, filled(Width, Height, 0).pixels);
 
     clearScreen(0xFFFFFF);
-    drawing::exchangeHiddenBuffer(shown);
-    EXPECT_EQ(raster::colours(shown).pixels, filled(Width, Height, 0xFFFFFF).pixels);
+    shown = &drawing::flipBuffers();
+    EXPECT_EQ(raster::colours(*shown).pixels, filled(Width, Height, 0xFFFFFF).pixels);
     EXPECT_EQ(raster::colours(drawing::hiddenBuffer()).pixels, picture.pixels);
-    for (std::uint32_t pixel : shown.pixels) {
+    for (std::uint32_t pixel : shown->pixels) {
         ASSERT_EQ(pixel & raster::Opaque, raster::Opaque) << "a screen takes the pixels as they stand";
+    }
+}
+
+// Frames as a program draws them, flipping after each, so that every buffer meets
+// again the cover it held, with other places drawn on it, or a cover that changed.
+TEST(DrawingScreen, EveryFrameHoldsWhatWasDrawnAlthoughBuffersAreReused)
+{
+    drawing::releaseAll();
+    drawing::resizeHiddenBuffer(Width, Height);
+    Scene s;
+    s.screen = spriteOf(s.screenPicture);
+    s.larger = spriteOf(s.largerPicture);
+    s.square = createSprite(2, 2);
+    fillSprite(s.square, 0x00FF00);
+    const Sprite dot = createSprite(1, 1);
+    fillSprite(dot, 0x0000FF);
+    const Sprite plain = createSprite(Width, Height);
+    fillSprite(plain, 0xFF0000);
+
+    // Each frame: what comes before it, the cover, then squares at these places, or
+    // dots when `dots`.
+    struct Frame {
+        std::string name;
+        std::function<void()> before;
+        std::function<void()> cover;
+        std::function<void(raster::Image&)> expectCover;
+        std::vector<std::pair<int, int>> places;
+        bool dots = false;
+    };
+    const auto picture = [](Sprite sprite, int x, int y) {
+        return [=] { drawSprite(sprite, x, y); };
+    };
+    const auto expectPicture = [](const raster::Image& image, int x, int y) {
+        return [&image, x, y](raster::Image& e) { raster::blit(e, image, x, y); };
+    };
+    const auto clearTo = [](std::uint32_t rgb) { return [rgb] { clearScreen(rgb); }; };
+    const auto nothing = [] {};
+    const auto expectClear = [](std::uint32_t rgb) { return [rgb](raster::Image& e) { raster::fill(e, rgb); }; };
+    raster::Image plainRed = filled(Width, Height, 0xFF0000);
+    raster::Image plainBlue = filled(Width, Height, 0x0000FF);
+    std::vector<std::pair<int, int>> everywhere;
+    for (int k = 0; k < 5000; ++k) {
+        everywhere.emplace_back(k % Width, k / Width % Height);
+    }
+
+    const std::vector<Frame> frames = {
+        {"splash, two squares", nothing, picture(s.screen, 0, 0), expectPicture(s.screenPicture, 0, 0),
+         {{0, 0}, {3, 2}}},
+        {"splash, one square", nothing, picture(s.screen, 0, 0), expectPicture(s.screenPicture, 0, 0), {{4, 1}}},
+        {"splash again over the first frame's squares", nothing, picture(s.screen, 0, 0),
+         expectPicture(s.screenPicture, 0, 0), {{1, 1}}},
+        {"splash again, nothing on it", nothing, picture(s.screen, 0, 0), expectPicture(s.screenPicture, 0, 0), {}},
+        {"another cover", nothing, picture(s.larger, -1, -1), expectPicture(s.largerPicture, -1, -1), {{2, 2}}},
+        {"the other cover again", nothing, picture(s.larger, -1, -1), expectPicture(s.largerPicture, -1, -1),
+         {{0, 2}}},
+        {"the other cover moved", nothing, picture(s.larger, -2, -1), expectPicture(s.largerPicture, -2, -1), {}},
+        {"a clear", nothing, clearTo(0x123456), expectClear(0x123456), {{4, 2}}},
+        {"the clear again", nothing, clearTo(0x123456), expectClear(0x123456), {{0, 0}}},
+        {"another clear", nothing, clearTo(0x654321), expectClear(0x654321), {}},
+        {"a filled sprite", nothing, picture(plain, 0, 0), expectPicture(plainRed, 0, 0), {{2, 0}}},
+        {"the filled sprite again", nothing, picture(plain, 0, 0), expectPicture(plainRed, 0, 0), {{0, 2}}},
+        {"the sprite filled anew between two frames", [&] { fillSprite(plain, 0x0000FF); }, picture(plain, 0, 0),
+         expectPicture(plainBlue, 0, 0), {{3, 1}}},
+        {"dots everywhere, past what is put back", nothing, picture(s.screen, 0, 0),
+         expectPicture(s.screenPicture, 0, 0), everywhere, true},
+        {"splash", nothing, picture(s.screen, 0, 0), expectPicture(s.screenPicture, 0, 0), {{1, 0}}},
+        {"splash after the dots", nothing, picture(s.screen, 0, 0), expectPicture(s.screenPicture, 0, 0), {{2, 1}}},
+        {"splash, last", nothing, picture(s.screen, 0, 0), expectPicture(s.screenPicture, 0, 0), {}},
+    };
+    for (const Frame& frame : frames) {
+        frame.before();
+        clearScreen(0); // as every frame begins
+        frame.cover();
+        raster::Image expected = raster::makeImage(Width, Height);
+        frame.expectCover(expected);
+        for (const auto& [x, y] : frame.places) {
+            drawSprite(frame.dots ? dot : s.square, x, y);
+            raster::blit(expected, frame.dots ? filled(1, 1, 0x0000FF) : filled(2, 2, 0x00FF00), x, y);
+        }
+        EXPECT_EQ(raster::colours(drawing::flipBuffers()).pixels, expected.pixels) << frame.name;
     }
 }
 

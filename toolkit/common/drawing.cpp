@@ -1,4 +1,13 @@
 // The sprite and hidden-buffer half of the drawing screen, the same in both toolkits.
+//
+// A frame begins with a clear and one or two pictures of the screen's size (a black
+// background, the splash), each hiding the one before, and then draws small squares.
+// Two things keep that from writing the whole picture several times a frame:
+// - a cover (a clear, or a sprite over the whole buffer) is written only once
+//   something is drawn on it or the buffer is read or flipped, so only the last one
+//   is written;
+// - each buffer remembers the cover last written into it whole and the places drawn
+//   on it since; when the same cover comes again, only those places are put back.
 #include "toolkit/common/drawing.h"
 
 #include <utility>
@@ -10,22 +19,40 @@ namespace toolkit {
 
 namespace {
 
-// What covers the whole hidden buffer and is not written into it yet: the last clear,
-// or a sprite drawn over all of it since. A frame begins with a clear and one or two
-// pictures of the screen's size, each hiding the one before; only the last is
-// written, once something is drawn on it or the buffer is read or handed over.
+// A clear of one colour (no sprite), or a sprite at (x, y); either covers the buffer.
 struct Cover {
-    bool pending = false;
-    std::uint32_t colour = 0; // of a clear
-    Sprite sprite = -1;       // or a sprite, at (x, y)
+    std::uint32_t colour = 0;
+    Sprite sprite = -1;
     int x = 0;
     int y = 0;
+
+    bool operator==(const Cover&) const = default;
+};
+
+// What a buffer holds, when known: a cover, and the places drawn on it since. Past
+// this many places, writing the cover whole costs less than putting them back.
+constexpr std::size_t MaxPlaces = 4096;
+
+struct Contents {
+    bool known = false;
+    Cover cover;
+    std::vector<raster::Rect> drawnOver;
+
+    void forget()
+    {
+        known = false;
+        drawnOver.clear();
+    }
 };
 
 struct Drawing {
     raster::Image hidden;
+    raster::Image shown;
+    Contents hiddenContents;
+    Contents shownContents;
+    bool coverPending = false;
+    Cover pendingCover;
     std::vector<raster::Image> sprites;
-    Cover cover;
 };
 
 Drawing& drawingState()
@@ -49,19 +76,54 @@ Sprite addSprite(raster::Image image)
     return static_cast<Sprite>(drawingState().sprites.size() - 1);
 }
 
-// Writes the pending cover into the hidden buffer.
+void writeCover(raster::Image& buffer, const Cover& cover, const raster::Rect& place)
+{
+    if (const raster::Image* image = spriteImage(cover.sprite)) {
+        raster::blit(buffer, *image, cover.x, cover.y, place);
+    } else {
+        raster::fill(buffer, cover.colour, place);
+    }
+}
+
+// Writes the pending cover into the hidden buffer: only where it was drawn on, when
+// the buffer holds that cover already.
 void settleCover()
 {
     Drawing& d = drawingState();
-    if (!d.cover.pending) {
+    if (!d.coverPending) {
         return;
     }
-    if (const raster::Image* image = spriteImage(d.cover.sprite)) {
-        raster::blit(d.hidden, *image, d.cover.x, d.cover.y);
+    Contents& contents = d.hiddenContents;
+    if (contents.known && contents.cover == d.pendingCover) {
+        for (const raster::Rect& place : contents.drawnOver) {
+            writeCover(d.hidden, d.pendingCover, place);
+        }
     } else {
-        raster::fill(d.hidden, d.cover.colour);
+        writeCover(d.hidden, d.pendingCover, raster::Rect{0, 0, d.hidden.width, d.hidden.height});
     }
-    d.cover = Cover{};
+    contents.known = true;
+    contents.cover = d.pendingCover;
+    contents.drawnOver.clear();
+    d.coverPending = false;
+}
+
+void coverWith(const Cover& cover)
+{
+    drawingState().coverPending = true;
+    drawingState().pendingCover = cover;
+}
+
+void noteDrawnOver(const raster::Rect& place)
+{
+    Contents& contents = drawingState().hiddenContents;
+    if (!contents.known) {
+        return;
+    }
+    if (contents.drawnOver.size() >= MaxPlaces) {
+        contents.forget();
+        return;
+    }
+    contents.drawnOver.push_back(place);
 }
 
 bool coversHiddenBuffer(const raster::Image& image, int x, int y)
@@ -76,8 +138,12 @@ namespace drawing {
 
 void resizeHiddenBuffer(int width, int height)
 {
-    drawingState().hidden = raster::makeImage(width, height, raster::Opaque);
-    drawingState().cover = Cover{};
+    Drawing& d = drawingState();
+    d.hidden = raster::makeImage(width, height, raster::Opaque);
+    d.shown = raster::makeImage(width, height, raster::Opaque);
+    d.hiddenContents.forget();
+    d.shownContents.forget();
+    d.coverPending = false;
 }
 
 const raster::Image& hiddenBuffer()
@@ -86,14 +152,18 @@ const raster::Image& hiddenBuffer()
     return drawingState().hidden;
 }
 
-void exchangeHiddenBuffer(raster::Image& shown)
+const raster::Image& shownPicture()
+{
+    return drawingState().shown;
+}
+
+const raster::Image& flipBuffers()
 {
     settleCover();
-    raster::Image& hidden = drawingState().hidden;
-    if (shown.width != hidden.width || shown.height != hidden.height) {
-        shown = raster::makeImage(hidden.width, hidden.height, raster::Opaque);
-    }
-    std::swap(shown, hidden);
+    Drawing& d = drawingState();
+    std::swap(d.hidden, d.shown);
+    std::swap(d.hiddenContents, d.shownContents);
+    return d.shown;
 }
 
 void releaseAll()
@@ -105,7 +175,7 @@ void releaseAll()
 
 void clearScreen(std::uint32_t rgb)
 {
-    drawingState().cover = Cover{.pending = true, .colour = raster::Opaque | rgb};
+    coverWith(Cover{.colour = raster::Opaque | rgb});
 }
 
 Sprite createSprite(int width, int height)
@@ -115,10 +185,20 @@ Sprite createSprite(int width, int height)
 
 void fillSprite(Sprite sprite, std::uint32_t rgb)
 {
-    if (raster::Image* image = spriteImage(sprite)) {
-        settleCover(); // the sprite may be the pending cover, drawn as it was
-        raster::fill(*image, raster::Opaque | rgb);
+    raster::Image* image = spriteImage(sprite);
+    if (image == nullptr) {
+        return;
     }
+    // A pending cover of this sprite is written as it was drawn; a buffer that holds
+    // it can no longer have it put back from the sprite.
+    settleCover();
+    Drawing& d = drawingState();
+    for (Contents* contents : {&d.hiddenContents, &d.shownContents}) {
+        if (contents->cover.sprite == sprite) {
+            contents->forget();
+        }
+    }
+    raster::fill(*image, raster::Opaque | rgb);
 }
 
 Sprite createSpriteFromBmp(std::span<const std::uint8_t> bmp)
@@ -138,11 +218,12 @@ void drawSprite(Sprite sprite, int x, int y)
         return;
     }
     if (coversHiddenBuffer(*image, x, y)) {
-        drawingState().cover = Cover{.pending = true, .sprite = sprite, .x = x, .y = y};
+        coverWith(Cover{.sprite = sprite, .x = x, .y = y});
         return;
     }
     settleCover();
     raster::blit(drawingState().hidden, *image, x, y);
+    noteDrawnOver(raster::Rect{x, y, x + image->width, y + image->height});
 }
 
 } // namespace toolkit

@@ -29,6 +29,21 @@ void fill(Image& image, std::uint32_t rgb)
     std::fill(image.pixels.begin(), image.pixels.end(), rgb);
 }
 
+void fill(Image& image, std::uint32_t rgb, const Rect& place)
+{
+    const int left = std::max(place.left, 0);
+    const int right = std::min(place.right, image.width);
+    const int top = std::max(place.top, 0);
+    const int bottom = std::min(place.bottom, image.height);
+    if (left >= right) {
+        return;
+    }
+    for (int row = top; row < bottom; ++row) {
+        const auto start = image.pixels.begin() + (row * image.width + left);
+        std::fill(start, start + (right - left), rgb);
+    }
+}
+
 void markOpaque(Image& image)
 {
     for (std::uint32_t& pixel : image.pixels) {
@@ -47,10 +62,15 @@ Image colours(const Image& image)
 
 void blit(Image& target, const Image& source, int x, int y)
 {
-    const int left = std::max(x, 0);
-    const int right = std::min(x + source.width, target.width);
-    const int top = std::max(y, 0);
-    const int bottom = std::min(y + source.height, target.height);
+    blit(target, source, x, y, Rect{0, 0, target.width, target.height});
+}
+
+void blit(Image& target, const Image& source, int x, int y, const Rect& place)
+{
+    const int left = std::max({x, place.left, 0});
+    const int right = std::min({x + source.width, place.right, target.width});
+    const int top = std::max({y, place.top, 0});
+    const int bottom = std::min({y + source.height, place.bottom, target.height});
     if (left >= right) {
         return;
     }

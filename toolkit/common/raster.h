@@ -24,13 +24,25 @@ struct Image {
     std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)] & 0xFFFFFF; }
 };
 
+// Pixels x from left to right - 1, y from top to bottom - 1.
+struct Rect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
 Image makeImage(int width, int height, std::uint32_t rgb = 0);
 void fill(Image& image, std::uint32_t rgb);
+// Only the pixels within `place`, clipped to the image.
+void fill(Image& image, std::uint32_t rgb, const Rect& place);
 // The pixels with Opaque in the top byte, in place; and a copy with the top bytes clear.
 void markOpaque(Image& image);
 Image colours(const Image& image);
 // Copies source opaquely with its top-left corner at (x, y), clipped to target.
 void blit(Image& target, const Image& source, int x, int y);
+// Only the pixels of target within `place`.
+void blit(Image& target, const Image& source, int x, int y, const Rect& place);
 // An uncompressed 24-bit BMP, rows stored bottom-up or top-down; nothing when the
 // bytes are no such image.
 std::optional<Image> decodeBmp(std::span<const std::uint8_t> bmp);

@@ -1,5 +1,5 @@
-// The drawing screen: the flip takes the hidden buffer in exchange for the picture
-// shown before, paints it at once and then holds the caller to the frame pace.
+// The drawing screen: the flip swaps the two buffers, paints the new frame at once
+// and then holds the caller to the frame pace.
 #include "toolkit/qt/screen.h"
 
 #include <QPaintEvent>
@@ -27,30 +27,33 @@ QSize ScreenWidget::sizeHint() const
     return clientSize;
 }
 
-void ScreenWidget::openFrame(int width, int height)
+void ScreenWidget::openFrame()
 {
-    shown = raster::makeImage(width, height, raster::Opaque);
-    showPicture();
+    showPicture(drawing::shownPicture());
     update();
 }
 
 void ScreenWidget::present()
 {
-    if (drawing::hiddenBuffer().width <= 0 || drawing::hiddenBuffer().height <= 0) {
-        return;
+    if (front.isNull()) {
+        return; // no screen opened
     }
-    drawing::exchangeHiddenBuffer(shown);
-    showPicture();
+    showPicture(drawing::flipBuffers());
     repaint();
 }
 
-// The drawing screen's pixels are 0xFFRRGGBB, Qt's RGB32 as it stands: the image
-// reads them where they are. It is made anew for every picture, as the exchange
-// hands the previous one's pixels to the hidden buffer.
-void ScreenWidget::showPicture()
+void ScreenWidget::closeFrame()
 {
-    front = QImage(reinterpret_cast<const uchar*>(shown.pixels.data()), shown.width, shown.height,
-                   shown.width * static_cast<int>(sizeof(std::uint32_t)), QImage::Format_RGB32);
+    front = QImage();
+}
+
+// The drawing screen's pixels are 0xFFRRGGBB, Qt's RGB32 as it stands: the image
+// reads them where they are. It is made anew for every frame, as the flip hands the
+// previous one's pixels back to be drawn on.
+void ScreenWidget::showPicture(const raster::Image& picture)
+{
+    front = QImage(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width, picture.height,
+                   picture.width * static_cast<int>(sizeof(std::uint32_t)), QImage::Format_RGB32);
 }
 
 void ScreenWidget::paintEvent(QPaintEvent*)
@@ -103,7 +106,7 @@ void openScreen(int width, int height)
 {
     drawing::resizeHiddenBuffer(width, height);
     if (qt::ScreenWidget* screen = qt::screenWidget()) {
-        screen->openFrame(width, height);
+        screen->openFrame();
     }
 }
 
@@ -124,6 +127,9 @@ namespace qt {
 
 void releaseScreen()
 {
+    if (ScreenWidget* screen = screenWidget()) {
+        screen->closeFrame();
+    }
     pace = Pace{};
 }
 

@@ -2,8 +2,8 @@
 
 // The drawing screen: the main window's client area. It shows the frame that the
 // last flip presented, stretched over its whole rectangle, each axis by itself, with
-// every pixel kept sharp. The flip exchanges the hidden buffer with the picture shown
-// before, so a frame is never copied on its way to the screen.
+// every pixel kept sharp. The flip swaps the drawing screen's two buffers: Qt paints
+// the new frame from where it was drawn, with no copy of it made first.
 
 #include <QImage>
 #include <QSize>
@@ -18,22 +18,22 @@ public:
     explicit ScreenWidget(QSize clientSize);
 
     QSize sizeHint() const override;
-    // A black frame of the screen's size, shown until the first flip.
-    void openFrame(int width, int height);
-    // Takes the hidden buffer's frame, gives the hidden buffer the one shown so far,
-    // and paints the new one before returning.
+    // The black frame of the screen's size, shown until the first flip.
+    void openFrame();
+    // Flips the buffers and paints the new frame before returning.
     void present();
+    // Shows nothing more of the drawing screen, whose buffers are about to go.
+    void closeFrame();
     const QImage& frontImage() const { return front; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void showPicture();
+    void showPicture(const raster::Image& picture);
 
     QSize clientSize;
-    raster::Image shown; // what the last flip presented; nothing draws on it
-    QImage front;        // shown's pixels as Qt reads them, without a copy
+    QImage front; // the shown picture's pixels as Qt reads them, without a copy
 };
 
 } // namespace toolkit::qt
