@@ -143,7 +143,7 @@ void restartProgram(Machine& machine)
         switch (op[3]) {
         case 'B': scrollRight(frameBuffer); return;                                // 00FB
         case 'C': scrollLeft(frameBuffer); return;                                 // 00FC
-        case 'D': restartProgram(m); return;                                    // 00FD
+        case 'D': restartProgram(m); return;                                       // 00FD
         case 'E': switchDisplayMode(frameBuffer, host, DisplayMode::LowRes); return;  // 00FE
         case 'F': switchDisplayMode(frameBuffer, host, DisplayMode::HighRes); return; // 00FF
         default: return;
