@@ -243,6 +243,7 @@ void tapKey(const std::string& key, Seconds hold)
     keyDown(key);
     sleepFor(hold);
     keyUp(key);
+    sleepFor(hold);
 }
 
 void typeText(const std::string& text)

@@ -89,8 +89,11 @@ Process startOtherWindow(const std::string& title, const std::filesystem::path& 
 void pressKeys(const std::string& keys);
 void keyDown(const std::string& key);
 void keyUp(const std::string& key);
-// A key held for a while, as a person presses it: long enough that a program busy
-// on a loaded machine still handles its press and its release in different frames.
+// A key held for a while, as a person presses it, and then left up as long: long
+// enough that a program busy on a loaded machine handles its press, its release and
+// the next key's press in different frames. (Where keys come from events between
+// frames, a release and a press of another key for the same keypad key in one
+// frame read as that keypad key held throughout.)
 void tapKey(const std::string& key, Seconds hold = Seconds(0.25));
 void typeText(const std::string& text);
 void moveMouse(int x, int y);
