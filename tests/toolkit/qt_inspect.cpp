@@ -18,12 +18,6 @@ QWidget* screenWidget()
     return qt::screenWidget();
 }
 
-QImage frontImage()
-{
-    const qt::ScreenWidget* screen = qt::screenWidget();
-    return screen ? screen->frontImage() : QImage();
-}
-
 bool audioDevice()
 {
     return alcGetCurrentContext() != nullptr;

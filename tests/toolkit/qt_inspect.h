@@ -1,9 +1,7 @@
 #pragma once
 
-// A look inside the desktop toolkit, for its tests: the widgets it made, the frame it
-// shows and the OpenAL names of the tone, found from outside the shipped library.
-
-#include <QImage>
+// A look inside the desktop toolkit, for its tests: the widgets it made and the
+// OpenAL names of the tone, found from outside the shipped library.
 
 class QMainWindow;
 class QWidget;
@@ -14,8 +12,6 @@ namespace toolkit::qt_inspect {
 QMainWindow* mainWindow();
 // The drawing area: the main window's central widget.
 QWidget* screenWidget();
-// The frame that the last flip presented; black, of the screen's size, before the first.
-QImage frontImage();
 // Whether startSound found an audio device: it then made an OpenAL context current.
 bool audioDevice();
 // The tone's OpenAL source, the one source of the current context, and its buffer;

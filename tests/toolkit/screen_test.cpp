@@ -9,6 +9,7 @@
 #include "qt_test_support.h"
 #include "tests/support/file_bytes.h"
 #include "tests/toolkit/qt_inspect.h"
+#include "toolkit/common/drawing.h"
 #include "toolkit/desktop_services.h"
 
 namespace {
@@ -67,7 +68,8 @@ TEST_F(QtToolkitTest, ScreenIsBlackBeforeTheFirstFlip)
 {
     drawPattern();
 
-    EXPECT_EQ(inspect::frontImage().size(), QSize(ClientWidth, ClientHeight));
+    const toolkit::raster::Image& front = toolkit::drawing::shownPicture();
+    EXPECT_EQ(QSize(front.width, front.height), QSize(ClientWidth, ClientHeight));
     const QImage picture = shown();
     EXPECT_EQ(picture.size(), QSize(ClientWidth, ClientHeight));
     EXPECT_EQ(pixelsNotOf(picture, 0x000000), 0);

@@ -24,7 +24,6 @@ public:
     void present();
     // Shows nothing more of the drawing screen, whose buffers are about to go.
     void closeFrame();
-    const QImage& frontImage() const { return front; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
