@@ -47,6 +47,19 @@ struct Scene {
     Sprite square = -1; // 2 x 2, filled
 };
 
+// A fresh drawing screen of Width x Height with the scene's sprites made on it.
+Scene freshScene()
+{
+    drawing::releaseAll();
+    drawing::resizeHiddenBuffer(Width, Height);
+    Scene scene;
+    scene.screen = spriteOf(scene.screenPicture);
+    scene.larger = spriteOf(scene.largerPicture);
+    scene.square = createSprite(2, 2);
+    fillSprite(scene.square, 0x00FF00);
+    return scene;
+}
+
 struct Case {
     std::string name;
     std::function<void(const Scene&)> draw;     // on the drawing screen
@@ -117,14 +130,7 @@ TEST(DrawingScreen, HiddenBufferHoldsWhatWasDrawnInOrder)
          }},
     };
     for (const Case& c : cases) {
-        drawing::releaseAll();
-        drawing::resizeHiddenBuffer(Width, Height);
-        Scene scene;
-        scene.screen = spriteOf(scene.screenPicture);
-        scene.larger = spriteOf(scene.largerPicture);
-        scene.square = createSprite(2, 2);
-        fillSprite(scene.square, 0x00FF00);
-
+        const Scene scene = freshScene();
         c.draw(scene);
         raster::Image expected = raster::makeImage(Width, Height);
         c.expect(expected, scene);
@@ -159,13 +165,7 @@ TEST(DrawingScreen, FlipSwapsTheBuffers)
 // again the cover it held, with other places drawn on it, or a cover that changed.
 TEST(DrawingScreen, EveryFrameHoldsWhatWasDrawnAlthoughBuffersAreReused)
 {
-    drawing::releaseAll();
-    drawing::resizeHiddenBuffer(Width, Height);
-    Scene s;
-    s.screen = spriteOf(s.screenPicture);
-    s.larger = spriteOf(s.largerPicture);
-    s.square = createSprite(2, 2);
-    fillSprite(s.square, 0x00FF00);
+    const Scene s = freshScene();
     const Sprite dot = createSprite(1, 1);
     fillSprite(dot, 0x0000FF);
     const Sprite plain = createSprite(Width, Height);
