@@ -100,6 +100,18 @@ void switchDisplayMode(FrameBuffer& frameBuffer, HostValues& host, DisplayMode m
     setDisplayMode(frameBuffer, mode);
 }
 
+// An instruction that matches no row changes nothing; it is only counted, with
+// the first one's address and bytes, for whoever reports on the run.
+[[gnu::noinline, gnu::cold]] void noteUnrecognised(MachineState& machine)
+{
+    Shortfalls& shortfalls = machine.shortfalls;
+    if (shortfalls.unrecognisedInstructions++ == 0) {
+        shortfalls.firstUnrecognisedAddress = machine.PC;
+        shortfalls.firstUnrecognisedInstruction = static_cast<std::uint16_t>(
+            readByte(machine, machine.PC) << 8 | readByte(machine, addressPlus(machine.PC, 1)));
+    }
+}
+
 void restartProgram(Machine& machine)
 {
     loadRomImageSequence(machine);
@@ -117,6 +129,7 @@ void restartProgram(Machine& machine)
     FrameBuffer& frameBuffer = m.frameBuffer;
     HostValues& host = m.host;
     if (op[1] != '0') {
+        noteUnrecognised(machine);
         return;
     }
     switch (op[2]) {
@@ -128,6 +141,8 @@ void restartProgram(Machine& machine)
             switchDisplayMode(frameBuffer, host, DisplayMode::HighRes);
             // The accent is U+00B4, not an apostrophe.
             toolkit::showMessageBox("VuzeZizezer", "WHO activated megachip?! I don\u00B4t even..");
+        } else {
+            noteUnrecognised(machine);
         }
         return;
     case 'B': scrollUp(frameBuffer, n); return;   // 00BN
@@ -137,6 +152,8 @@ void restartProgram(Machine& machine)
             clearFrameBuffer(frameBuffer);
         } else if (op[3] == 'E') { // 00EE
             returnFromSubroutine(machine);
+        } else {
+            noteUnrecognised(machine);
         }
         return;
     case 'F':
@@ -146,9 +163,9 @@ void restartProgram(Machine& machine)
         case 'D': restartProgram(m); return;                                       // 00FD
         case 'E': switchDisplayMode(frameBuffer, host, DisplayMode::LowRes); return;  // 00FE
         case 'F': switchDisplayMode(frameBuffer, host, DisplayMode::HighRes); return; // 00FF
-        default: return;
+        default: noteUnrecognised(machine); return;
         }
-    default: return;
+    default: noteUnrecognised(machine); return;
     }
 }
 
@@ -174,7 +191,7 @@ void executeArithmeticRow(const OpcodeText& op, const Operands& o, MachineState&
     case '6': setResult(a & 1, a >> 1); return;
     case '7': setResult(b >= a ? 1 : 0, b - a); return;
     case 'E': setResult(a >> 7, a << 1); return;
-    default: return;
+    default: noteUnrecognised(machine); return;
     }
 }
 
@@ -246,6 +263,8 @@ void storeDecimalDigits(std::uint8_t value, MachineState& machine)
         if (isKeypadKeyDown(key) == 0) {
             skipNext(machine);
         }
+    } else {
+        noteUnrecognised(machine);
     }
 }
 
@@ -299,7 +318,7 @@ void loadRegisters(MachineState& machine, std::int32_t address, std::int32_t x)
     case characterPair('6', '5'): loadRegisters(machine, machine.I, x); return;      // FX65
     case characterPair('7', '5'): storeRegisters(machine, RegisterStore, x); return; // FX75
     case characterPair('8', '5'): loadRegisters(machine, RegisterStore, x); return;  // FX85
-    default: return;
+    default: noteUnrecognised(machine); return;
     }
 }
 

@@ -98,14 +98,20 @@ void loadRomImage(MachineState& machine, FrameBuffer& frameBuffer, HostValues& h
     if (isReadableRegularFile(path)) {
         file.open(path, std::ios::binary);
     }
+    machine.shortfalls.romImageUnopened = !file.is_open();
+    machine.shortfalls.romImageCutOff = false;
     if (!file.is_open()) {
         reportUnopenableFile();
         return;
     }
     setDisplayMode(frameBuffer, DisplayMode::LowRes);
     // The bytes go in as they stand, from 0x200 on; a longer file is cut off at the
-    // end of memory and its rest is never read. Bytes not delivered stay zero.
+    // end of memory and its rest is never read (its size says it is there). Bytes
+    // not delivered stay zero.
     file.read(reinterpret_cast<char*>(machine.memory.data() + ProgramStart), MaxRomImageSize);
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    machine.shortfalls.romImageCutOff = !error && size > static_cast<std::uintmax_t>(MaxRomImageSize);
 }
 
 void loadBootProgram(MachineState& machine, FrameBuffer& frameBuffer, HostValues& host)

@@ -22,6 +22,20 @@ extern const std::array<std::uint8_t, 80> SmallFont;
 extern const std::array<std::uint8_t, 160> LargeFont;
 extern const std::array<std::uint8_t, BootProgramSize> BootProgram;
 
+// What the machine met and could not do. The machine's rules never read it and
+// no operation reports it: it is kept for whoever reports on a run (the headless
+// runner), and it lasts across resets and loads.
+struct Shortfalls {
+    // Executed instructions that matched no row, each skipped, and the first of them.
+    std::uint64_t unrecognisedInstructions = 0;
+    std::int32_t firstUnrecognisedAddress = 0;
+    std::uint16_t firstUnrecognisedInstruction = 0;
+    // The last loadRomImage: its file could not be opened, or it held more bytes than
+    // the program area takes and the rest was left unloaded.
+    bool romImageUnopened = false;
+    bool romImageCutOff = false;
+};
+
 // The whole virtual machine but its picture. The memory is part of the record,
 // so once the record exists nothing can fail to be obtained.
 struct MachineState {
@@ -34,6 +48,7 @@ struct MachineState {
     double delayTimer = 0.0;
     std::int32_t soundTimer = 0;
     std::int32_t jumped = 0;   // 1 once an instruction has written PC itself
+    Shortfalls shortfalls;
 };
 
 // A program is always loaded by clearMemory, resetMachine, then one of the loads

@@ -247,6 +247,7 @@ TEST(Instructions, EveryRow)
         EXPECT_EQ(t.state.I, expectedI);
         EXPECT_EQ(t.state.SP, c.expectSP);
         EXPECT_EQ(t.state.jumped, 0);
+        EXPECT_EQ(t.state.shortfalls.unrecognisedInstructions, 0u) << "every row is recognised";
         for (const auto& [a, value] : c.expectMemory) EXPECT_EQ(readByte(t.state, a), value) << "address " << a;
         EXPECT_EQ(litPixelsOf(t.frameBuffer), expectedLit);
         if (c.check) c.check(t);
@@ -266,7 +267,8 @@ TEST(Instructions, CXNNMasksAFreshRandomByte)
     EXPECT_EQ(seen.size(), 16u) << "every value of 0 .. 15 turns up";
 }
 
-// Opcodes that match no row: the step only advances PC by 2.
+// Opcodes that match no row: the step only advances PC by 2, and the machine's
+// record counts it.
 TEST(Instructions, UnrecognisedOpcodesOnlyAdvance)
 {
     const std::uint16_t opcodes[] = {0x0000, 0x000F, 0x0012, 0x00AF, 0x00D5, 0x00E1, 0x00ED, 0x00EF,
@@ -298,7 +300,24 @@ TEST(Instructions, UnrecognisedOpcodesOnlyAdvance)
         EXPECT_EQ(t.frameBuffer.columns, pictureBefore.columns);
         EXPECT_EQ(headless::keyboardPolls(), 0);
         EXPECT_TRUE(headless::messageBoxes().empty());
+        EXPECT_EQ(t.state.shortfalls.unrecognisedInstructions, 1u);
+        EXPECT_EQ(t.state.shortfalls.firstUnrecognisedAddress, 0x200);
+        EXPECT_EQ(t.state.shortfalls.firstUnrecognisedInstruction, opcode);
     }
+}
+
+TEST(Instructions, TheRecordKeepsTheFirstUnrecognisedInstructionAcrossARestart)
+{
+    // 0123 at 0x202, 00E1 at 0x206, then a restart (no ROM image named: memory
+    // holds only the fonts after it) and zeros from 0x200 on.
+    TestMachine t;
+    t.loadProgram({0x00E0, 0x0123, 0x6001, 0x00E1, 0x00FD});
+    t.step(5);
+    EXPECT_EQ(t.state.shortfalls.unrecognisedInstructions, 2u);
+    t.step(200 + 3);
+    EXPECT_EQ(t.state.shortfalls.unrecognisedInstructions, 5u);
+    EXPECT_EQ(t.state.shortfalls.firstUnrecognisedAddress, 0x202);
+    EXPECT_EQ(t.state.shortfalls.firstUnrecognisedInstruction, 0x0123);
 }
 
 TEST(Instructions, ModeSwitchesSetSpeedAndClear)

@@ -136,6 +136,8 @@ TEST(LoadRomImage, FilesOfEveryKind)
             EXPECT_EQ(headless::messageBoxes()[0].text, UnopenableText);
             EXPECT_EQ(t.frameBuffer.columns, 128) << "a failed load keeps the display mode";
         }
+        EXPECT_EQ(t.state.shortfalls.romImageUnopened, !file.opens);
+        EXPECT_EQ(t.state.shortfalls.romImageCutOff, file.cutOff);
         const std::vector<std::uint8_t> expected = pattern(file.loadedBytes);
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), t.state.memory.begin() + 0x200));
         EXPECT_TRUE(programAreaIsZeroFrom(t.state, 0x200 + static_cast<std::int32_t>(file.loadedBytes)));

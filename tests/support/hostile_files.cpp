@@ -36,8 +36,8 @@ std::vector<HostileFile> makeHostileFiles(const std::filesystem::path& folder)
         {"empty file", writeFile(folder / "empty", {}), true, 0},
         {"small file", writeFile(folder / "small.ch8", pattern(10)), true, 10},
         {"exactly 32256 bytes", writeFile(folder / "full", pattern(32256)), true, 32256},
-        {"32257 bytes", writeFile(folder / "one-over", pattern(32257)), true, 32256},
-        {"longer than memory", writeFile(folder / "long", pattern(40000)), true, 32256},
+        {"32257 bytes", writeFile(folder / "one-over", pattern(32257)), true, 32256, true},
+        {"longer than memory", writeFile(folder / "long", pattern(40000)), true, 32256, true},
         {"missing name", (folder / "nothing").string(), false, 0},
         {"empty name", std::string(), false, 0},
         {"folder", folder.string(), false, 0},
@@ -50,7 +50,7 @@ std::vector<HostileFile> makeHostileFiles(const std::filesystem::path& folder)
     const fs::path huge = folder / "huge.ch8";
     writeFile(huge, pattern(64));
     fs::resize_file(huge, std::uintmax_t{1} << 30);
-    files.push_back({"1 GiB sparse file", huge.string(), true, 64});
+    files.push_back({"1 GiB sparse file", huge.string(), true, 64, true});
 
     const fs::path fifo = folder / "fifo";
     if (::mkfifo(fifo.c_str(), 0600) != 0) {

@@ -19,6 +19,7 @@ struct HostileFile {
     std::string path;
     bool opens;              // false: the load reports that it cannot be opened
     std::size_t loadedBytes; // the bytes of pattern() found from 0x200; zeros follow
+    bool cutOff = false;     // longer than the program area: the rest is left unloaded
 };
 
 // Makes every kind in `folder`, an existing folder of the caller's own: files of
