@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
 
 #include "tests/tools/tool_runner.h"
 
@@ -11,81 +14,245 @@ namespace {
 
 constexpr const char* Usage = "usage: lumvexor-headless";
 
-TEST(HeadlessCommandLine, UsageErrorsEndWithStatus2)
+struct UsageErrorCase {
+    std::vector<std::string> arguments;
+    std::string line; // the problem, without the leader
+};
+
+// "option '--steps': 'x' is not a number of steps".
+std::string notA(const std::string& option, const std::string& value, const std::string& expected)
+{
+    return "option '" + option + "': '" + value + "' is not " + expected;
+}
+
+TEST(HeadlessCommandLine, AUsageErrorIsOneLineThenTheWayToHelp)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("rom.ch8", romOf({0x00E0}));
-    const std::vector<std::vector<std::string>> cases = {
-        {"--steps"},
-        {"--steps", "x"},
-        {"--steps", "-1"},
-        {"--steps", "12x"},
-        {"--steps", "+5"},
-        {"--steps", "99999999999999999999999"},
-        {"--seed", "abc"},
-        {"--seed", "4294967296"},
-        {"--seed"},
-        {"--bogus"},
-        {"-x"},
-        {"--benchmark=1"},
-        {rom, rom},
-        {"--hold", "G@1-2"},
-        {"--hold", "11@1-2"},
-        {"--hold", "1@0-2"},
-        {"--hold", "1@5-2"},
-        {"--hold", "1@1"},
-        {"--hold", "1-2"},
-        {"--hold", "@1-2"},
-        {"--hold", "1@a-b"},
-        {"--hold"},
-        {"--trace"},
-        {"--tones"},
-        {"--memory"},
-        {"--screen"},
-        {"--screen", scratch.file("screen.bmp")},
-        {"--benchmark", "--trace", "-"},
-        {"--benchmark", "--tones", scratch.file("tones.txt")},
-        {"--trace", ""},
-        {"--steps", "0x10"},
-        {"--until-halt=1"},
-        {"--frames"},
-        {"--frames", "-3"},
-        {"--frames", "3", "--steps", "5"},
-        {"--speed", "30"},
-        {"--frames", "3", "--speed", "0"},
-        {"--frames", "3", "--speed", "10001"},
-        {"--frames", "3", "--speed", "0x20"},
-        {"--poke", "1FF"},
-        {"--poke", "=1"},
-        {"--poke", "1FF="},
-        {"--poke", "8000=1"},
-        {"--poke", "1FF=100"},
-        {"--poke", "0x=1"},
-        {"--poke", "-1=1"},
-        {"--poke", "1G=1"},
-        {"--poke"},
-        {"--expect-screen"},
-        {"--expect-screen", scratch.file("screen.bmp")},
+    const std::string bmp = scratch.file("screen.bmp");
+    const std::string hold = "KEY@FROM-TO (KEY 0-F or 10, FROM <= TO, moments from 1)";
+    const std::string poke = "ADDR=BYTE (hexadecimal, ADDR 0-7FFF, BYTE 0-FF)";
+    const std::string screen = "FILE.txt, FILE.png or -, then @ and a moment if any";
+    const std::string expected = "FILE.txt or FILE.png, then @ and a moment if any";
+    const std::vector<UsageErrorCase> cases = {
+        {{"--steps"}, "option '--steps' needs a value: N"},
+        {{"--steps", "x"}, notA("--steps", "x", "a number of steps")},
+        {{"--steps", "-1"}, notA("--steps", "-1", "a number of steps")},
+        {{"--steps", "12x"}, notA("--steps", "12x", "a number of steps")},
+        {{"--steps", "+5"}, notA("--steps", "+5", "a number of steps")},
+        {{"--steps", "99999999999999999999999"},
+         notA("--steps", "99999999999999999999999", "a number of steps")},
+        {{"--steps", "0x10"}, notA("--steps", "0x10", "a number of steps")},
+        {{"--seed", "abc"}, notA("--seed", "abc", "a seed from 0 to 4294967295")},
+        {{"--seed", "4294967296"}, notA("--seed", "4294967296", "a seed from 0 to 4294967295")},
+        {{"--seed"}, "option '--seed' needs a value: N"},
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--screeen", "x.txt"}, "unknown option '--screeen'; did you mean '--screen'?"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"--benchmark=1"}, "option '--benchmark' takes no value"},
+        {{"--until-halt=yes"}, "option '--until-halt' takes no value"},
+        {{"--version=1"}, "option '--version' takes no value"},
+        {{rom, rom}, "one ROM image at most: '" + rom + "', then '" + rom + "'"},
+        {{"--hold", "G@1-2"}, notA("--hold", "G@1-2", hold)},
+        {{"--hold", "11@1-2"}, notA("--hold", "11@1-2", hold)},
+        {{"--hold", "1@0-2"}, notA("--hold", "1@0-2", hold)},
+        {{"--hold", "1@5-2"}, notA("--hold", "1@5-2", hold)},
+        {{"--hold", "1@1"}, notA("--hold", "1@1", hold)},
+        {{"--hold", "1-2"}, notA("--hold", "1-2", hold)},
+        {{"--hold", "@1-2"}, notA("--hold", "@1-2", hold)},
+        {{"--hold", "1@a-b"}, notA("--hold", "1@a-b", hold)},
+        {{"--hold", "1@2-3x"}, notA("--hold", "1@2-3x", hold)},
+        {{"--hold", "1@3f-2f", "--frames", "9"}, notA("--hold", "1@3f-2f", hold)},
+        {{"--hold", "1@0f-2f", "--frames", "9"}, notA("--hold", "1@0f-2f", hold)},
+        {{"--hold"}, "option '--hold' needs a value: KEY@FROM-TO"},
+        {{"--hold", "5@10f-20f"}, "option '--hold': the moment 10f counts slices and needs --frames"},
+        {{"--hold", "5@300-20f"}, "option '--hold': the moment 20f counts slices and needs --frames"},
+        {{"--screen", "a.txt@3f"}, "option '--screen': the moment 3f counts slices and needs --frames"},
+        {{"--expect-screen", "a.txt@2f"},
+         "option '--expect-screen': the moment 2f counts slices and needs --frames"},
+        {{"--trace"}, "option '--trace' needs a value: FILE"},
+        {{"--tones"}, "option '--tones' needs a value: FILE"},
+        {{"--memory"}, "option '--memory' needs a value: FILE"},
+        {{"--report"}, "option '--report' needs a value: FILE"},
+        {{"--trace", "--steps=10"}, "option '--trace' needs a value: FILE"},
+        {{"--trace", ""}, "option '--trace' needs a value: FILE, not an empty word"},
+        {{"--screen"}, "option '--screen' needs a value: FILE[@WHEN]"},
+        {{"--screen", bmp}, notA("--screen", bmp, screen)},
+        {{"--screen", "a.txt@x"}, notA("--screen", "a.txt@x", screen)},
+        {{"--screen", "a.txt@"}, notA("--screen", "a.txt@", screen)},
+        {{"--benchmark", "--trace", "-"}, "--benchmark records nothing: not with --trace"},
+        {{"--benchmark", "--tones", scratch.file("tones.txt")}, "--benchmark records nothing: not with --tones"},
+        {{"--frames"}, "option '--frames' needs a value: N"},
+        {{"--frames", "-3"}, notA("--frames", "-3", "a number of frames")},
+        {{"--frames", "3", "--steps", "5"},
+         "--frames and --steps cannot be given together: each sets how long the run goes on"},
+        {{"--speed", "30"}, "--speed needs --frames: it is the length of a slice"},
+        {{"--frames", "3", "--speed", "0"}, notA("--speed", "0", "a speed from 1 to 10000")},
+        {{"--frames", "3", "--speed", "10001"}, notA("--speed", "10001", "a speed from 1 to 10000")},
+        {{"--frames", "3", "--speed", "0x20"}, notA("--speed", "0x20", "a speed from 1 to 10000")},
+        {{"--poke", "1FF"}, notA("--poke", "1FF", poke)},
+        {{"--poke", "=1"}, notA("--poke", "=1", poke)},
+        {{"--poke", "1FF="}, notA("--poke", "1FF=", poke)},
+        {{"--poke", "8000=1"}, notA("--poke", "8000=1", poke)},
+        {{"--poke", "1FF=100"}, notA("--poke", "1FF=100", poke)},
+        {{"--poke", "0x=1"}, notA("--poke", "0x=1", poke)},
+        {{"--poke", "-1=1"}, notA("--poke", "-1=1", poke)},
+        {{"--poke", "1G=1"}, notA("--poke", "1G=1", poke)},
+        {{"--poke"}, "option '--poke' needs a value: ADDR=BYTE"},
+        {{"--expect-screen"}, "option '--expect-screen' needs a value: FILE[@WHEN]"},
+        {{"--expect-screen", bmp}, notA("--expect-screen", bmp, expected)},
+        {{"--expect-screen", "-"}, notA("--expect-screen", "-", expected)},
+        {{"--diff", "d.png"}, "--diff needs --expect-screen: it shows where a compared picture differs"},
+        {{"--diff", "d.txt", "--expect-screen", "e.txt"},
+         notA("--diff", "d.txt", "a file name ending in .png, or -")},
+        {{"--trace", "-", "--tones", "-"},
+         "--trace and --tones both name standard output (-); one output at most may"},
+        {{"--report", "-", "--screen", "-"},
+         "--screen and --report both name standard output (-); one output at most may"},
     };
-    for (std::vector<std::string> arguments : cases) {
-        std::string shown;
-        for (const std::string& word : arguments) {
-            shown += word + " ";
-        }
-        SCOPED_TRACE(shown);
-        arguments.push_back("--steps=10"); // never reached: the error comes first
-        const ToolResult result = runTool(arguments);
+    for (UsageErrorCase c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        c.arguments.push_back("--steps=10"); // nothing may run: every run here would be short
+        const ToolResult result = runTool(c.arguments);
         EXPECT_EQ(result.status, 2);
-        EXPECT_NE(result.err.find(Usage), std::string::npos) << result.err;
+        EXPECT_EQ(result.err, "lumvexor-headless: " + c.line +
+                                  "\nlumvexor-headless: Try 'lumvexor-headless --help'.\n");
         EXPECT_EQ(result.out, "");
     }
 }
 
 TEST(HeadlessCommandLine, HelpGoesToStandardOutput)
 {
-    const ToolResult result = runTool({"--help"});
+    for (const char* help : {"--help", "-h"}) {
+        const ToolResult result = runTool({"--steps", "5", help, "--bogus"});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out.rfind(Usage, 0), 0u) << result.out;
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST(HeadlessCommandLine, VersionIsTheProjectsOwn)
+{
+    const ToolResult result = runTool({"--version"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out.rfind(Usage, 0), 0u) << result.out;
+    EXPECT_EQ(result.out, "lumvexor-headless " LUMVEXOR_VERSION "\n");
+    EXPECT_EQ(result.err, "");
+}
+
+// The long options in lines of text, as "--name".
+std::set<std::string> longOptionsIn(const std::vector<std::string>& lines)
+{
+    std::set<std::string> options;
+    const std::regex option(R"((^|[\s,])(--[a-z][a-z-]*))");
+    for (const std::string& line : lines) {
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), option); it != std::sregex_iterator(); ++it) {
+            options.insert((*it)[2].str());
+        }
+    }
+    return options;
+}
+
+TEST(HeadlessCommandLine, TheManualPageDescribesTheOptionsOfTheUsageText)
+{
+    // The usage text's option lines, and the manual page's option headings: the
+    // line after each .TP in OPTIONS, with groff's "\-" as "-".
+    std::vector<std::string> usageLines;
+    for (const std::string& line : linesOf(runTool({"--help"}).out)) {
+        if (line.rfind("  -", 0) == 0) {
+            usageLines.push_back(line.substr(0, line.find("  ", 2)));
+        }
+    }
+    std::vector<std::string> headings;
+    const std::vector<std::string> page = linesOf(readWholeFile(LUMVEXOR_MANUAL_PAGE));
+    bool inOptions = false;
+    for (std::size_t k = 0; k < page.size(); ++k) {
+        if (page[k].rfind(".SH", 0) == 0) {
+            inOptions = page[k] == ".SH OPTIONS";
+        } else if (inOptions && page[k] == ".TP" && k + 1 < page.size()) {
+            headings.push_back(std::regex_replace(page[k + 1], std::regex(R"(\\-)"), "-"));
+        }
+    }
+    const std::set<std::string> usage = longOptionsIn(usageLines);
+    EXPECT_GE(usage.size(), 19u);
+    EXPECT_EQ(longOptionsIn(headings), usage);
+}
+
+// Every file under `folder` with its bytes, links as their targets.
+std::map<std::string, std::string> contentsOf(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(folder).string();
+        contents[name] = entry.is_symlink() ? "-> " + std::filesystem::read_symlink(entry).string()
+                         : entry.is_regular_file() ? readWholeFile(entry.path().string())
+                                                   : "folder";
+    }
+    return contents;
+}
+
+struct ConflictCase {
+    std::vector<std::string> arguments; // in a folder of ROM images, a link and a picture
+    std::string line;
+};
+
+TEST(HeadlessCommandLine, AnOutputThatWouldDestroyAnInputEndsWithStatus2AndWritesNothing)
+{
+    const ScratchFolder scratch;
+    scratch.write("game.ch8", romOf({0x6005, 0x1202}));
+    for (const char* name : {"Game.SC8", "demo.c8", "demo.xo8"}) {
+        scratch.write(name, romOf({0x00E0}));
+    }
+    std::filesystem::create_symlink("game.ch8", scratch.path() / "link.ch8");
+    scratch.write("expected.txt", std::vector<std::uint8_t>(32 * 65, '.'));
+    std::filesystem::create_directory(scratch.path() / "sub");
+    const std::string never = "; inputs are never written";
+    const std::vector<ConflictCase> cases = {
+        // The forgotten "-": the built-in program runs, and the ROM image is an output.
+        {{"--trace", "game.ch8"},
+         "--trace game.ch8 would write over a ROM image, and no ROM image is named: "
+         "did you mean '--trace - game.ch8'?"},
+        {{"--memory", "game.ch8"},
+         "--memory game.ch8 would write over a ROM image, and no ROM image is named: "
+         "did you mean '--memory - game.ch8'?"},
+        {{"--state", "Game.SC8"},
+         "--state Game.SC8 would write over a ROM image, and no ROM image is named: "
+         "did you mean '--state - Game.SC8'?"},
+        {{"--tones", "demo.c8"},
+         "--tones demo.c8 would write over a ROM image, and no ROM image is named: "
+         "did you mean '--tones - demo.c8'?"},
+        {{"--report", "demo.xo8"},
+         "--report demo.xo8 would write over a ROM image, and no ROM image is named: "
+         "did you mean '--report - demo.xo8'?"},
+        // The ROM image and the expected pictures, by any name that leads to them.
+        {{"--trace", "game.ch8", "game.ch8"}, "--trace game.ch8 would write over the ROM image game.ch8" + never},
+        {{"--memory", "link.ch8", "./game.ch8"},
+         "--memory link.ch8 would write over the ROM image ./game.ch8" + never},
+        {{"--screen", "sub/../expected.txt", "--expect-screen", "expected.txt", "game.ch8"},
+         "--screen sub/../expected.txt would write over the expected picture expected.txt" + never},
+        {{"--report", "expected.txt", "--expect-screen", "expected.txt@0", "game.ch8"},
+         "--report expected.txt would write over the expected picture expected.txt" + never},
+        // Two outputs, also where neither exists yet.
+        {{"--screen", "x.txt@5", "--screen", "x.txt@10", "game.ch8"},
+         "--screen x.txt and --screen x.txt are one file; each output needs its own"},
+        {{"--trace", "out.txt", "--tones", "sub/../out.txt", "game.ch8"},
+         "--trace out.txt and --tones sub/../out.txt are one file; each output needs its own"},
+    };
+    const auto before = contentsOf(scratch.path());
+    for (const ConflictCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const ToolResult result = runTool(c.arguments, scratch.path());
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "lumvexor-headless: " + c.line +
+                                  "\nlumvexor-headless: Try 'lumvexor-headless --help'.\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(contentsOf(scratch.path()) == before) << "something was written";
+    }
+
+    // With a ROM image named, another file with a ROM image's ending is an output
+    // like any other.
+    const ToolResult written = runTool({"--steps", "0", "--memory", "demo.c8", "game.ch8"}, scratch.path());
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(scratch.read("demo.c8").size(), 32768u);
 }
 
 TEST(HeadlessCommandLine, OptionsTakeTheirValueAfterAnEqualsSignToo)
@@ -134,7 +301,7 @@ TEST(HeadlessCommandLine, StepsCountPauseStepsAndDefaultTo100000)
 TEST(HeadlessCommandLine, AFileThatCannotBeWrittenEndsWithStatus1)
 {
     const ScratchFolder scratch;
-    const std::string rom = scratch.write("rom.ch8", romOf({0x00E0}));
+    const std::string rom = scratch.write("rom.ch8", romOf({0x00E0, 0x1202}));
     const std::string nowhere = scratch.file("no-such-folder");
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"--trace", nowhere + "/trace.txt"},
@@ -142,12 +309,14 @@ TEST(HeadlessCommandLine, AFileThatCannotBeWrittenEndsWithStatus1)
         {"--screen", nowhere + "/screen.txt"},
         {"--screen", nowhere + "/screen.png"},
         {"--memory", nowhere + "/memory.bin"},
+        {"--state", nowhere + "/state.txt"},
+        {"--report", nowhere + "/report.json"},
     };
     for (const auto& [option, path] : cases) {
         SCOPED_TRACE(option + " " + path);
         const ToolResult result = runTool({"--steps", "300", option, path, rom});
         EXPECT_EQ(result.status, 1);
-        EXPECT_NE(result.err.find("cannot write '" + path + "'"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err, "lumvexor-headless: cannot write '" + path + "': No such file or directory\n");
     }
 }
 
@@ -157,8 +326,8 @@ TEST(HeadlessMessages, MegaChipGreetingsArePrintedAndTheRunGoesOn)
     const std::string rom = scratch.write("megachip.ch8", romOf({0x0011, 0x0010, 0x00E0}));
     const ToolResult result = runTool({"--steps", "203", "--trace", "-", rom});
     ASSERT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "VuzeZizezer: WHO activated megachip?! I don\u00B4t even..\n"
-                          "VuzeZizezer: WHO deactivated megachip?!\n");
+    EXPECT_EQ(result.err, "lumvexor-headless: message box: VuzeZizezer: WHO activated megachip?! I don\u00B4t even..\n"
+                          "lumvexor-headless: message box: VuzeZizezer: WHO deactivated megachip?!\n");
     const std::vector<TraceLine> lines = parseTrace(result.out);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[2].opcode, "00E0");

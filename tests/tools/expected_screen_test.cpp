@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <filesystem>
+#include <functional>
+#include <set>
 
 #include "tests/support/hostile_files.h"
 #include "tests/tools/tool_runner.h"
@@ -192,7 +194,7 @@ struct UnreadableCase {
     std::string reason;
 };
 
-TEST(HeadlessExpectedScreen, AFileThatHoldsNoSuchPictureGivesStatus1AndWhy)
+TEST(HeadlessExpectedScreen, AFileThatHoldsNoSuchPictureGivesStatus1AndOneLineOfWhy)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("glyph.ch8", glyphRom(LowRes));
@@ -204,29 +206,46 @@ TEST(HeadlessExpectedScreen, AFileThatHoldsNoSuchPictureGivesStatus1AndWhy)
     rows[4] = dark64;
     rows[31][5] = 'x';
     const std::string strayCharacter = textOf(rows);
+    rows[31][5] = '\t';
+    const std::string tab = textOf(rows);
     QImage small(100, 50, QImage::Format_RGB32);
     small.fill(0);
     ASSERT_TRUE(small.save(QString::fromStdString(scratch.file("small.png")), "PNG"));
+    ASSERT_EQ(runToHalt(rom, {"--screen", scratch.file("right.png")}).status, 0);
+    const std::string png = scratch.read("right.png");
+    std::string corrupt = png;
+    const std::size_t pixels = corrupt.find("IDAT") + 8;
+    for (std::size_t k = pixels; k < pixels + 16; ++k) {
+        corrupt[k] = static_cast<char>(~corrupt[k]);
+    }
 
     const std::vector<UnreadableCase> cases = {
-        {"empty.txt", "", "is not a picture as --screen writes it: not 64 x 32 or 128 x 64 pixels"},
-        {"tall.txt", good + dark64 + "\n",
-         "is not a picture as --screen writes it: not 64 x 32 or 128 x 64 pixels"},
-        {"short.txt", shortLine,
-         "is not a picture as --screen writes it: line 5 is not 64 pixels long"},
-        {"stray.txt", strayCharacter,
-         "is not a picture as --screen writes it: line 32 holds a character other than # and ."},
-        {"text.png", good, "is not a picture as --screen writes it: not a PNG image"},
-        {"small.png", scratch.read("small.png"),
-         "is not a picture as --screen writes it: a PNG image of 100 x 50 pixels, not 512 x 280"},
+        {"empty.txt", "", "0 x 0 pixels; a picture is 64 x 32 or 128 x 64"},
+        {"narrow.txt", textOf(std::vector<std::string>(32, std::string(63, '.'))),
+         "63 x 32 pixels; a picture is 64 x 32 or 128 x 64"},
+        {"tall.txt", good + dark64 + "\n", "64 x 33 pixels; a picture is 64 x 32 or 128 x 64"},
+        {"short.txt", shortLine, "line 5 is 63 pixels long, not 64"},
+        {"stray.txt", strayCharacter, "line 32 holds 'x' at column 6; a pixel is # or ."},
+        {"tab.txt", tab, "line 32 holds 0x09 at column 6; a pixel is # or ."},
+        {"text.png", good, "not a PNG image"},
+        {"small.png", scratch.read("small.png"), "100 x 50 pixels; a picture is 512 x 280"},
+        {"cut.png", png.substr(0, png.size() / 2), "a broken PNG image: the file ends too early"},
     };
     for (const UnreadableCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = scratch.write(c.name, bytesOf(c.bytes));
         const ToolResult result = runToHalt(rom, {"--expect-screen", path});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, "lumvexor-headless: '" + path + "' " + c.reason + "\n");
+        EXPECT_EQ(result.err, "lumvexor-headless: " + path + ": " + c.reason + "\n");
     }
+
+    // Whatever the decoder says of damaged pixels, it says it in the line, and no
+    // library writes a line of its own.
+    const std::string damaged = scratch.write("damaged.png", bytesOf(corrupt));
+    const ToolResult broken = runToHalt(rom, {"--expect-screen", damaged});
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(linesOf(broken.err).size(), 1u) << broken.err;
+    EXPECT_EQ(broken.err.rfind("lumvexor-headless: " + damaged + ": a broken PNG image: ", 0), 0u) << broken.err;
 
     // Every kind of file a user may name, through a link with the right ending: it
     // is read or refused at once, never waited on.
@@ -248,6 +267,156 @@ TEST(HeadlessExpectedScreen, AFileThatHoldsNoSuchPictureGivesStatus1AndWhy)
             EXPECT_EQ(result.err.rfind("lumvexor-headless: ", 0), 0u) << result.err;
         }
     }
+}
+
+// Draws the glyph of A at (2, 3) at step 205, clears the picture, draws the glyph
+// of 7 there at step 209 and jumps to itself from step 210 on.
+std::vector<std::uint8_t> aThenSevenRom()
+{
+    return romOf({0x6002, 0x6103, 0x620A, 0xF229, 0xD015, 0x00E0, 0x6207, 0xF229, 0xD015, 0x1212});
+}
+
+TEST(HeadlessCheckpoints, PicturesAtTwoMomentsOfOneRunAreEachTheRunCutThere)
+{
+    const ScratchFolder scratch;
+    const std::string rom = scratch.write("a-then-7.ch8", aThenSevenRom());
+    const std::string a = scratch.file("a.txt");
+    const std::string seven = scratch.file("seven.txt");
+    // Slice 11 of 20 steps is steps 201 to 220.
+    const ToolResult written = runTool({"--frames", "12", "--screen", a + "@205", "--screen", seven + "@11f",
+                                        "--screen", scratch.file("loaded.png@0"), rom});
+    ASSERT_EQ(written.status, 0) << written.err;
+    for (const auto& [cut, picture] : {std::pair{std::vector<std::string>{"--steps", "205"}, a},
+                                       std::pair{std::vector<std::string>{"--frames", "11"}, seven},
+                                       std::pair{std::vector<std::string>{"--steps", "0"},
+                                                 scratch.file("loaded.png")}}) {
+        SCOPED_TRACE(picture);
+        std::vector<std::string> arguments = cut;
+        arguments.insert(arguments.end(), {"--expect-screen", picture, rom});
+        const ToolResult check = runTool(arguments);
+        EXPECT_EQ(check.status, 0) << check.err;
+    }
+    ASSERT_NE(scratch.read("a.txt"), scratch.read("seven.txt"));
+
+    const ToolResult matching =
+        runTool({"--frames", "12", "--expect-screen", a + "@205", "--expect-screen", seven + "@11f", rom});
+    EXPECT_EQ(matching.status, 0);
+    EXPECT_EQ(matching.err, "");
+
+    // The glyphs of A and 7 differ in 10 pixels, the first in their second row.
+    const ToolResult swapped =
+        runTool({"--frames", "12", "--expect-screen", seven + "@205", "--expect-screen", a + "@11f", rom});
+    EXPECT_EQ(swapped.status, 3);
+    EXPECT_EQ(swapped.err,
+              "lumvexor-headless: the picture after step 205 differs from '" + seven +
+                  "' in 10 pixels, the first at (2, 4)\n"
+                  "lumvexor-headless: the picture after slice 11 differs from '" + a +
+                  "' in 10 pixels, the first at (2, 4)\n");
+}
+
+TEST(HeadlessCheckpoints, AMomentTheRunNeverReachesHasItsOwnLine)
+{
+    const ScratchFolder scratch;
+    const std::string rom = scratch.write("a-then-7.ch8", aThenSevenRom());
+    const std::string a = scratch.file("a.txt");
+    ASSERT_EQ(runTool({"--steps", "205", "--screen", a, rom}).status, 0);
+    const std::string late = scratch.file("late.txt");
+    const std::string later = scratch.file("later.png");
+    const ToolResult result = runTool({"--frames", "12", "--expect-screen", a + "@205", "--expect-screen",
+                                       a + "@5000", "--screen", later + "@13f", rom});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.err, "lumvexor-headless: no picture for '" + later +
+                              "': the run ended after step 240 (in slice 12), before the end of slice 13\n"
+                              "lumvexor-headless: no picture for '" + a +
+                              "': the run ended after step 240 (in slice 12), before step 5000\n");
+    EXPECT_FALSE(std::filesystem::exists(later));
+
+    // A halt ends the run before a later moment too.
+    const ToolResult halted = runTool({"--until-halt", "--expect-screen", a + "@300", rom});
+    EXPECT_EQ(halted.status, 3);
+    EXPECT_EQ(halted.err, "lumvexor-headless: no picture for '" + a +
+                              "': the run ended after step 210, before step 300\n");
+}
+
+// Whether each screen pixel of a picture file is lit, as the window would show it:
+// a white square per '#' of a text picture, a white pixel of a PNG.
+using LitScreen = std::function<bool(int, int)>;
+
+LitScreen litScreenOf(const std::string& path)
+{
+    if (path.ends_with(".txt")) {
+        const std::vector<std::string> rows = linesOf(readWholeFile(path));
+        const int scale = 512 / static_cast<int>(rows.front().size());
+        return [rows, scale](int x, int y) {
+            return y < 256 && rows[static_cast<std::size_t>(y / scale)][static_cast<std::size_t>(x / scale)] == '#';
+        };
+    }
+    const QImage image = QImage(QString::fromStdString(path), "PNG").convertToFormat(QImage::Format_RGB32);
+    return [image](int x, int y) { return (image.pixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu; };
+}
+
+struct DiffCase {
+    const char* name;
+    std::vector<std::uint8_t> expectedRom; // makes the expected picture
+    std::vector<std::uint8_t> runRom;
+    const char* ending;
+};
+
+TEST(HeadlessDiff, ShowsWhereThePicturesDifferInThreeColoursAtTheScreensScale)
+{
+    const std::vector<DiffCase> cases = {
+        {"text, one mode", glyphRom(LowRes), romOf({LowRes, 0x6003, 0x6104, 0x6207, 0xF229, 0xD015, 0x120C}),
+         ".txt"},
+        {"text of the other mode", glyphRom(LowRes), glyphRom(HighRes), ".txt"},
+        {"PNG", glyphRom(HighRes), romOf({HighRes, 0x6004, 0x6102, 0x6207, 0xF229, 0xD015, 0x120C}), ".png"},
+        // The splash behind the built-in program, whose white pixels count as lit.
+        {"PNG of the built-in program", {}, {}, ".png"},
+    };
+    const ScratchFolder scratch;
+    for (const DiffCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string expected = scratch.file(std::string("expected") + c.ending);
+        const std::string actual = scratch.file(std::string("actual") + c.ending);
+        const std::string diff = scratch.file("diff.png");
+        std::filesystem::remove(diff);
+        if (c.runRom.empty()) {
+            // Walkers of another seed paint other trails.
+            ASSERT_EQ(runTool({"--steps", "3000", "--seed", "2", "--screen", expected}).status, 0);
+            const ToolResult result =
+                runTool({"--steps", "3000", "--expect-screen", expected, "--screen", actual, "--diff", diff});
+            ASSERT_EQ(result.status, 3) << result.err;
+        } else {
+            ASSERT_EQ(runToHalt(scratch.write("expected.ch8", c.expectedRom), {"--screen", expected}).status, 0);
+            const ToolResult result = runToHalt(scratch.write("run.ch8", c.runRom),
+                                                {"--expect-screen", expected, "--screen", actual, "--diff", diff});
+            ASSERT_EQ(result.status, 3) << result.err;
+        }
+        const LitScreen inExpected = litScreenOf(expected);
+        const LitScreen inRun = litScreenOf(actual);
+        const QImage picture = QImage(QString::fromStdString(diff), "PNG").convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(picture.width(), 512);
+        ASSERT_EQ(picture.height(), 280);
+        std::set<std::uint32_t> colours;
+        for (int y = 0; y < 280; ++y) {
+            for (int x = 0; x < 512; ++x) {
+                const std::uint32_t colour = inExpected(x, y) && inRun(x, y) ? 0xFFFFFF
+                                             : inExpected(x, y)              ? 0xFF8000
+                                             : inRun(x, y)                   ? 0x2080FF
+                                                                             : 0x000000;
+                ASSERT_EQ(picture.pixel(x, y) & 0xFFFFFFu, colour) << x << ", " << y;
+                colours.insert(colour);
+            }
+        }
+        EXPECT_EQ(colours.size(), 4u) << "every colour shows";
+    }
+
+    // Pictures that match make no difference picture.
+    const std::string rom = scratch.write("glyph.ch8", glyphRom(LowRes));
+    ASSERT_EQ(runToHalt(rom, {"--screen", scratch.file("same.txt")}).status, 0);
+    std::filesystem::remove(scratch.file("diff.png"));
+    const ToolResult same = runToHalt(rom, {"--expect-screen", scratch.file("same.txt"), "--diff", scratch.file("diff.png")});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("diff.png")));
 }
 
 } // namespace

@@ -80,6 +80,48 @@ TEST(HeadlessKeys, EX9EAndEXA1SeeTheKeyExactlyWithinItsRanges)
     }
 }
 
+struct FrameHoldCase {
+    std::vector<std::string> hold;
+    std::uint64_t from; // the steps key 5 is down, both included
+    std::uint64_t to;
+};
+
+TEST(HeadlessKeys, HoldsInFramesFollowTheSlicesAcrossA00FFSwitch)
+{
+    // Slices 1 to 10 are the reset pause, 20 steps each. 00FF at step 201 makes
+    // slice 11 75 steps long at once (201 to 275), and the next ones too: slice 12
+    // is 276 to 350, slice 13 351 to 425. Then V0 = 5 and EX9E at 204 skips to the
+    // jump at 208 while key 5 is down, to the one at 206 while it is up.
+    const ScratchFolder scratch;
+    const std::string rom = scratch.write("keys.ch8", romOf({0x00FF, 0x6005, 0xE09E, 0x1204, 0x1204}));
+    const std::vector<FrameHoldCase> cases = {
+        {{"--hold", "5@11f-11f"}, 201, 275},
+        {{"--hold", "5@12f-13f"}, 276, 425},
+        {{"--hold", "5@10f-11f"}, 181, 275},
+        {{"--hold", "5@300-12f"}, 300, 350},
+        {{"--hold", "5@12f-400"}, 276, 400},
+    };
+    for (const FrameHoldCase& c : cases) {
+        SCOPED_TRACE(c.hold[1]);
+        std::vector<std::string> arguments = c.hold;
+        arguments.insert(arguments.end(), {"--frames", "14", "--trace", "-", rom});
+        const ToolResult result = runTool(arguments);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::vector<TraceLine> lines = parseTrace(result.out);
+        ASSERT_EQ(lines.back().step, 500u);
+        int skips = 0;
+        for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
+            if (lines[k].pc != "0204") {
+                continue;
+            }
+            const bool skipped = lines[k + 1].pc == "0208";
+            ASSERT_EQ(skipped, c.from <= lines[k].step && lines[k].step <= c.to) << "step " << lines[k].step;
+            skips += skipped ? 1 : 0;
+        }
+        EXPECT_GT(skips, 10);
+    }
+}
+
 struct PokeCase {
     std::vector<std::string> pokes;
     const char* haltedAt; // the PC of the halt the program chose

@@ -1,10 +1,12 @@
-// What the run writes at the end: memory, the picture as text and as PNG, the
-// registers, and the benchmark line.
+// What the run writes: memory, the picture as text and as PNG, the registers, the
+// report, each of them on standard output for "-", and the benchmark line.
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QImage>
 #include <QString>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <regex>
@@ -251,6 +253,144 @@ TEST(HeadlessBenchmark, PrintsOneLineAndMakesTheSameSteps)
     EXPECT_EQ(scratch.read("benchmark.bin"), scratch.read("plain.bin"));
     EXPECT_NE(scratch.read("plain.bin"),
               memoryAfterLoading({lumvexor::BootProgram.begin(), lumvexor::BootProgram.end()}));
+}
+
+// A dark 64 x 32 text picture.
+std::vector<std::uint8_t> darkText()
+{
+    std::string text;
+    for (const std::string& row : darkPicture(64, 32)) {
+        text += row + "\n";
+    }
+    return {text.begin(), text.end()};
+}
+
+TEST(HeadlessStandardOutput, EveryOutputWritesThereForADash)
+{
+    // A run that sounds the tone, draws and differs from the expected (dark)
+    // picture, so that every output has something to say.
+    const ScratchFolder scratch;
+    const std::string rom =
+        scratch.write("draw.ch8", romOf({0x6003, 0xF018, 0x6104, 0xF029, 0xD015, 0x120A}));
+    const std::string expected = scratch.write("dark.txt", darkText());
+    const std::vector<std::pair<std::string, std::string>> outputs = {
+        {"--trace", "trace.txt"},   {"--tones", "tones.txt"},   {"--screen", "screen.txt"},
+        {"--memory", "memory.bin"}, {"--state", "state.txt"},   {"--report", "report.json"},
+        {"--diff", "diff.png"},
+    };
+    for (const auto& [option, name] : outputs) {
+        SCOPED_TRACE(option);
+        const std::vector<std::string> run = {"--until-halt", "--expect-screen", expected, rom};
+        std::vector<std::string> toFile = {option, name};
+        toFile.insert(toFile.end(), run.begin(), run.end());
+        const ToolResult written = runTool(toFile, scratch.path());
+        EXPECT_EQ(written.status, 3) << written.err;
+        EXPECT_EQ(written.out, "");
+        std::vector<std::string> toOutput = {option, "-"};
+        toOutput.insert(toOutput.end(), run.begin(), run.end());
+        const ToolResult printed = runTool(toOutput, scratch.path());
+        EXPECT_EQ(printed.status, 3) << printed.err;
+        EXPECT_FALSE(printed.out.empty());
+        EXPECT_TRUE(printed.out == scratch.read(name)) << "what " << name << " holds";
+        EXPECT_FALSE(std::filesystem::exists(scratch.path() / "-"));
+    }
+}
+
+using Json = nlohmann::json;
+
+Json reportOf(const ToolResult& result)
+{
+    return Json::parse(result.out, nullptr, false);
+}
+
+TEST(HeadlessReport, TellsHowTheRunWentFieldByField)
+{
+    // V0 = 3, a tone of three requests, an instruction of no row at 0x204, the glyph
+    // of 3 drawn at (3, 4) and the halt at 0x20C (step 207, in slice 11).
+    const ScratchFolder scratch;
+    const std::string rom =
+        scratch.write("report.ch8", romOf({0x6003, 0xF018, 0x0123, 0x6104, 0xF029, 0xD015, 0x120C}));
+    const std::string expected = scratch.write("dark.txt", darkText());
+    const ToolResult result = runTool({"--until-halt", "--frames", "12", "--expect-screen", expected,
+                                       "--expect-screen", expected + "@0", "--report", "-", rom});
+    ASSERT_EQ(result.status, 3) << result.err;
+    const Json report = reportOf(result);
+    ASSERT_TRUE(report.is_object()) << result.out;
+    const std::string differs = "the picture differs from '" + expected + "' in 14 pixels, the first at (3, 4)";
+    EXPECT_EQ(report["status"], 3);
+    EXPECT_EQ(report["why"], differs);
+    EXPECT_EQ(report["steps"], 207);
+    EXPECT_EQ(report["frames"], 11);
+    EXPECT_EQ(report["end"], Json({{"how", "halt"}, {"address", 0x20C}}));
+    EXPECT_EQ(report["unrecognisedInstructions"],
+              Json({{"count", 1}, {"first", {{"address", 0x204}, {"instruction", "0123"}}}}));
+    EXPECT_EQ(report["romImageCutOff"], false);
+    EXPECT_EQ(report["toneRequests"], 3);
+    ASSERT_EQ(report["pictures"].size(), 2u);
+    EXPECT_EQ(report["pictures"][0],
+              Json({{"file", expected}, {"moment", "end"}, {"reached", true}, {"readable", true},
+                    {"matches", false}, {"differingPixels", 14}, {"firstDifference", {{"x", 3}, {"y", 4}}},
+                    {"line", differs}}));
+    EXPECT_EQ(report["pictures"][1],
+              Json({{"file", expected}, {"moment", "0"}, {"reached", true}, {"readable", true},
+                    {"matches", true}, {"differingPixels", 0}, {"firstDifference", nullptr},
+                    {"line", nullptr}}));
+    const Json& registers = report["registers"];
+    EXPECT_EQ(registers["PC"], 0x20C);
+    EXPECT_EQ(registers["instruction"], "120C");
+    EXPECT_EQ(registers["V"], Json({3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(registers["I"], 15);
+    EXPECT_EQ(registers["SP"], 0);
+    EXPECT_EQ(registers["stack"], Json::array());
+    EXPECT_EQ(registers["soundTimer"], 0);
+    EXPECT_TRUE(registers["delayTimer"].is_number());
+    EXPECT_LT(registers["delayTimer"].get<double>(), 0.0);
+    EXPECT_EQ(report.size(), 10u) << "no field left unchecked";
+}
+
+struct ReportEndCase {
+    const char* name;
+    std::vector<std::string> arguments; // before the ROM image
+    std::vector<std::uint8_t> rom;      // none: a missing file
+    int status;
+    std::string why;
+    Json end;
+};
+
+TEST(HeadlessReport, SaysWhyForEveryEnd)
+{
+    const ScratchFolder scratch;
+    const std::string missing = scratch.file("missing.ch8");
+    const std::vector<ReportEndCase> cases = {
+        {"the bound", {"--steps", "300"}, romOf({0x1200}), 0, "made 300 steps", {{"how", "bound"}, {"address", 0x200}}},
+        {"the frames", {"--frames", "12"}, romOf({0x1200}), 0, "made 12 frames (240 steps)",
+         {{"how", "bound"}, {"address", 0x200}}},
+        {"a halt", {"--until-halt"}, romOf({0x6001, 0x1202}), 0, "the program jumps to itself at 0x0202",
+         {{"how", "halt"}, {"address", 0x202}}},
+        {"a wait for a key", {"--until-halt"}, romOf({0x6001, 0xF00A}), 0, "the program waits for a key at 0x0202",
+         {{"how", "key wait"}, {"address", 0x202}}},
+        {"no halt", {"--until-halt", "--steps", "300"}, romOf({0x1202, 0x1200}), 4,
+         "no halt within 300 steps: the program never jumped to itself or waited for a key",
+         {{"how", "bound"}, {"address", 0x200}}},
+        {"a strict stop", {"--strict"}, romOf({0x6001}), 5,
+         "step 202: 0000 at 0x0202 is no instruction of this machine; --strict ends the run here",
+         {{"how", "strict stop"}, {"address", 0x202}}},
+        {"a missing ROM image", {}, {}, 1, missing + ": No such file or directory", nullptr},
+    };
+    for (const ReportEndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(),
+                         {"--report", "-", c.rom.empty() ? missing : scratch.write("end.ch8", c.rom)});
+        const ToolResult result = runTool(arguments);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        const Json report = reportOf(result);
+        ASSERT_TRUE(report.is_object()) << result.out;
+        EXPECT_EQ(report["status"], c.status);
+        EXPECT_EQ(report["why"], c.why);
+        EXPECT_EQ(report["end"], c.end);
+        EXPECT_EQ(report["registers"].is_null(), c.rom.empty());
+    }
 }
 
 } // namespace

@@ -1,7 +1,11 @@
-// How long a run goes on: slices counted as the window counts them, and the halt
-// that test programs end with, each reported through --state and the exit status.
+// How long a run goes on: slices counted as the window counts them, the halt and
+// the wait for a key that test programs end with, and the stop at what the machine
+// cannot do, each reported through --state and the exit status.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "tests/support/hostile_files.h"
 #include "tests/tools/tool_runner.h"
 
 namespace headless_tool_test {
@@ -73,7 +77,7 @@ struct HaltCase {
     std::string bound; // as the line of status 4 names it
 };
 
-TEST(HeadlessHalt, AJumpToItselfEndsTheRunAndABoundReachedFirstIsStatus4)
+TEST(HeadlessHalt, AJumpToItselfOrAWaitForKeysThatNeverComeEndsTheRunAndABoundReachedFirstIsStatus4)
 {
     const std::vector<HaltCase> cases = {
         {"a jump to itself", romOf({0x6005, 0x1202}), {}, 0, {202, "0202"}, ""},
@@ -90,6 +94,14 @@ TEST(HeadlessHalt, AJumpToItselfEndsTheRunAndABoundReachedFirstIsStatus4)
         {"within frames", romOf({0x6005, 0x1202}), {"--frames", "11"}, 0, {202, "0202"}, ""},
         {"frames run out", romOf({0x6005, 0x1202}), {"--frames", "10"}, 4, {200, "0200"},
          "10 frames (200 steps)"},
+        // FX0A with no key down and no hold to come waits for good: the run ends there.
+        {"a wait for a key", romOf({0xF10A, 0x1202}), {}, 0, {201, "0200"}, ""},
+        {"a wait after the last hold", romOf({0xF10A, 0x1202}), {"--hold", "5@100-150"}, 0, {201, "0200"}, ""},
+        {"a wait for a hold to come", romOf({0xF10A, 0x1202}), {"--hold", "5@250-260"}, 0, {251, "0202"}, ""},
+        // Slice 13 is steps 241 to 260.
+        {"a wait for a hold in frames", romOf({0xF10A, 0x1202}), {"--frames", "20", "--hold", "5@13f-13f"}, 0,
+         {242, "0202"}, ""},
+        {"a wait cut short", romOf({0xF10A, 0x1202}), {"--steps", "200"}, 4, {200, "0200"}, "200 steps"},
     };
     const ScratchFolder scratch;
     for (const HaltCase& c : cases) {
@@ -104,7 +116,7 @@ TEST(HeadlessHalt, AJumpToItselfEndsTheRunAndABoundReachedFirstIsStatus4)
         EXPECT_EQ(ending.pc, c.ending.pc);
         if (c.status == 4) {
             EXPECT_EQ(result.err, "lumvexor-headless: no halt within " + c.bound +
-                                      ": the program never jumped to itself\n");
+                                      ": the program never jumped to itself or waited for a key\n");
         } else {
             EXPECT_EQ(result.err, "");
         }
@@ -125,6 +137,62 @@ TEST(HeadlessHalt, NoHaltWinsOverAPictureThatDiffers)
 
     const ToolResult whole =
         runTool({"--until-halt", "--expect-screen", scratch.file("drawn.txt"), rom});
+    EXPECT_EQ(whole.status, 0) << whole.err;
+}
+
+struct StrictCase {
+    const char* name;
+    std::vector<std::uint8_t> rom;
+    std::vector<std::string> arguments;
+    int status;
+    Ending ending;
+    std::string err;
+};
+
+TEST(HeadlessStrict, TheFirstInstructionThatMatchesNoRowEndsTheRunWithStatus5)
+{
+    const std::string none = " that are none of this machine's were skipped, the first ";
+    const std::vector<StrictCase> cases = {
+        {"an instruction of no row", romOf({0x6005, 0x0123, 0x1204}), {"--strict"}, 5, {202, "0204"},
+         "step 202: 0123 at 0x0202 is no instruction of this machine; --strict ends the run here\n"},
+        {"running on into zeros", romOf({0x6005}), {"--strict", "--frames", "20"}, 5, {202, "0204"},
+         "step 202: 0000 at 0x0202 is no instruction of this machine; --strict ends the run here\n"},
+        {"the halt first", romOf({0x6005, 0x1202, 0x0123}), {"--strict", "--until-halt"}, 0, {202, "0202"}, ""},
+        // 5XYn acts as 5XY0: the XO-CHIP 5XY2 is an instruction here.
+        {"5XY2", romOf({0x6101, 0x5012, 0x1204}), {"--strict", "--until-halt"}, 0, {203, "0204"}, ""},
+        // Without --strict each is skipped, and counted at the end.
+        {"three skipped", romOf({0x6005, 0x0123, 0x8128, 0xE0A2, 0x1208}), {"--until-halt"}, 0, {205, "0208"},
+         "warning: 3 instructions" + none + "0123 at 0x0202\n"},
+        {"one skipped", romOf({0xF0FF, 0x1202}), {"--until-halt"}, 0, {202, "0202"},
+         "warning: 1 instruction that is none of this machine's was skipped: F0FF at 0x0200\n"},
+    };
+    const ScratchFolder scratch;
+    for (const StrictCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--state", "-", scratch.write("strict.ch8", c.rom)});
+        const ToolResult result = runTool(arguments);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err.empty() ? "" : "lumvexor-headless: " + c.err);
+        const Ending ending = endingOf(result);
+        EXPECT_EQ(ending.steps, c.ending.steps);
+        EXPECT_EQ(ending.pc, c.ending.pc);
+    }
+}
+
+TEST(HeadlessStrict, ARomImageLongerThanWhatLoadsIsRefusedBeforeTheFirstStep)
+{
+    const ScratchFolder scratch;
+    const std::string rom = scratch.write("long.xo8", lumvexor::test::pattern(32257));
+    const ToolResult result = runTool({"--strict", "--state", "-", "--memory", scratch.file("memory.bin"), rom});
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(result.err, "lumvexor-headless: " + rom +
+                              " holds 32257 bytes, more than the 32256 that load; --strict refuses it\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("memory.bin")));
+
+    const std::string fits = scratch.write("fits.ch8", lumvexor::test::pattern(32256));
+    const ToolResult whole = runTool({"--strict", "--steps", "0", fits});
     EXPECT_EQ(whole.status, 0) << whole.err;
 }
 

@@ -48,9 +48,9 @@ int lastRandomByte();
 long randomDraws();
 
 // Message boxes return at once. While echo is on, each is also written to standard
-// error as "<caption>: <text>" when it is shown.
+// error as "<lead><caption>: <text>" when it is shown.
 const std::vector<MessageBox>& messageBoxes();
-void setMessageBoxEcho(bool on);
+void setMessageBoxEcho(bool on, const std::string& lead = {});
 
 const std::vector<ToneRequest>& toneRequests();
 

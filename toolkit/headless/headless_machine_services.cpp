@@ -63,9 +63,10 @@ long randomDraws()
     return script().randomDraws;
 }
 
-void setMessageBoxEcho(bool on)
+void setMessageBoxEcho(bool on, const std::string& lead)
 {
     script().echoMessageBoxes = on;
+    script().echoLead = lead;
 }
 
 void setKeepRecords(bool keep)
@@ -100,8 +101,8 @@ void showMessageBox(std::string_view caption, std::string_view text)
         s.messageBoxes.push_back({std::string(caption), std::string(text)});
     }
     if (s.echoMessageBoxes) {
-        std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
-                     static_cast<int>(text.size()), text.data());
+        std::fprintf(stderr, "%s%.*s: %.*s\n", s.echoLead.c_str(), static_cast<int>(caption.size()),
+                     caption.data(), static_cast<int>(text.size()), text.data());
     }
 }
 

@@ -28,6 +28,7 @@ struct Script {
     std::vector<MessageBox> messageBoxes;
     long long messageBoxCount = 0;
     bool echoMessageBoxes = false;
+    std::string echoLead; // written before each echoed message box
     int toneRate = 44100;
     std::vector<ToneRequest> toneRequests;
     long long toneRequestCount = 0;

@@ -1,0 +1,201 @@
+#include "runner/screen.h"
+
+#include <memory>
+
+#include "runner/files.h"
+#include "shell/presentation.h"
+#include "toolkit/common/drawing.h"
+
+namespace headless_runner {
+
+namespace {
+
+using lumvexor::FrameBuffer;
+using lumvexor::ScreenHeight;
+using lumvexor::ScreenWidth;
+using toolkit::raster::Image;
+
+// Far larger than any picture --screen writes; a larger file is none of them.
+constexpr std::size_t MaxPictureFileSize = 4 << 20;
+
+// The rows of the screen that the pixels cover; below them lies the splash's strip.
+constexpr int PixelAreaHeight = 256;
+
+constexpr std::uint32_t White = 0xFFFFFF;
+constexpr std::uint32_t Black = 0x000000;
+
+// Screen pixels per machine pixel: 8 in 64 x 32, 4 in 128 x 64.
+int scaleOf(const FrameBuffer& frameBuffer)
+{
+    return ScreenWidth / frameBuffer.columns;
+}
+
+bool litOnScreen(const FrameBuffer& frameBuffer, int x, int y)
+{
+    const int scale = scaleOf(frameBuffer);
+    return lumvexor::pixelAt(frameBuffer, x / scale, y / scale) == lumvexor::PixelLit;
+}
+
+// The pixels of `run` whose square on the screen differs somewhere, as
+// `screenDiffers(x, y)` tells of each screen pixel of the pixel area. In one
+// display mode a square is one pixel of either picture.
+template <typename ScreenDiffers>
+Comparison differingPixels(const FrameBuffer& run, ScreenDiffers screenDiffers)
+{
+    const int scale = scaleOf(run);
+    Comparison comparison;
+    for (int y = 0; y < run.rows; ++y) {
+        for (int x = 0; x < run.columns; ++x) {
+            bool differs = false;
+            for (int sy = y * scale; sy < (y + 1) * scale && !differs; ++sy) {
+                for (int sx = x * scale; sx < (x + 1) * scale && !differs; ++sx) {
+                    differs = screenDiffers(sx, sy);
+                }
+            }
+            if (differs && comparison.differingPixels++ == 0) {
+                comparison.firstX = x;
+                comparison.firstY = y;
+            }
+        }
+    }
+    comparison.matches = comparison.differingPixels == 0;
+    return comparison;
+}
+
+// "in 3 pixels, the first at (10, 4)".
+std::string describe(const Comparison& comparison)
+{
+    const std::string count = comparison.differingPixels == 1
+                                  ? "1 pixel"
+                                  : std::to_string(comparison.differingPixels) + " pixels";
+    return "in " + count + ", the first at (" + std::to_string(comparison.firstX) + ", " +
+           std::to_string(comparison.firstY) + ")";
+}
+
+// The line for the user, where the pictures do not match. A picture of the other
+// display mode differs even where it looks the same; its pixels are then counted as
+// the window shows them.
+void judge(Comparison& comparison, const std::string& subject, const std::string& path,
+           const FrameBuffer& run, const std::string& expectedMode)
+{
+    const std::string runMode = displayModeName(run);
+    if (!expectedMode.empty() && expectedMode != runMode) {
+        comparison.matches = false;
+        const std::string look = comparison.differingPixels == 0
+                                     ? "they look the same"
+                                     : "they differ " + describe(comparison);
+        comparison.line = subject + " is " + runMode + " and " + quotedName(path) + " " +
+                          expectedMode + "; as the window shows them, " + look;
+    } else if (comparison.differingPixels > 0) {
+        comparison.line = subject + " differs from " + quotedName(path) + " " + describe(comparison);
+    }
+}
+
+// What the expected picture and the run's show on the screen, each screen pixel
+// compared: text pictures as their white squares alone, PNG screens as drawn.
+std::pair<Image, Image> screensOf(const Screen& run, const ExpectedPicture& expected)
+{
+    if (expected.format == PictureFormat::Text) {
+        return {drawScreen({expected.pixels, false}), drawScreen({run.frameBuffer, false})};
+    }
+    return {expected.screen.image, drawScreen(run)};
+}
+
+} // namespace
+
+Screen screenOf(const lumvexor::Machine& machine)
+{
+    return {machine.frameBuffer, machine.host.bootMode == 1};
+}
+
+Image drawScreen(const Screen& screen)
+{
+    toolkit::openScreen(ScreenWidth, ScreenHeight);
+    static const lumvexor::Sprites sprites = lumvexor::createSprites();
+    const auto machine = std::make_unique<lumvexor::Machine>();
+    machine->frameBuffer = screen.frameBuffer;
+    machine->host.bootMode = screen.splash ? 1 : 0;
+    lumvexor::drawFrame(sprites, *machine);
+    return toolkit::raster::colours(toolkit::drawing::hiddenBuffer());
+}
+
+std::optional<ExpectedPicture> readExpectedPicture(const PictureFile& file, std::string& problem)
+{
+    std::string bytes;
+    if (!readInputFile(file.path, MaxPictureFileSize, bytes, problem)) {
+        return std::nullopt;
+    }
+    ExpectedPicture picture;
+    picture.format = file.format;
+    std::string why;
+    if (file.format == PictureFormat::Text) {
+        auto pixels = parsePictureText(bytes, why);
+        if (pixels) {
+            picture.pixels = *pixels;
+        }
+    } else {
+        auto screen = decodePng(bytes, ScreenWidth, ScreenHeight, why);
+        if (screen) {
+            picture.screen = std::move(*screen);
+        }
+    }
+    if (!why.empty()) {
+        problem = shownName(file.path) + ": " + why;
+        return std::nullopt;
+    }
+    return picture;
+}
+
+Comparison compareScreen(const Screen& run, const ExpectedPicture& expected, const std::string& path,
+                         const std::string& subject)
+{
+    if (expected.format == PictureFormat::Text) {
+        Comparison comparison = differingPixels(run.frameBuffer, [&](int x, int y) {
+            return litOnScreen(expected.pixels, x, y) != litOnScreen(run.frameBuffer, x, y);
+        });
+        judge(comparison, subject, path, run.frameBuffer, displayModeName(expected.pixels));
+        return comparison;
+    }
+    const Image runScreen = drawScreen(run);
+    const Image& expectedScreen = expected.screen.image;
+    const auto screenDiffers = [&](int x, int y) { return expectedScreen.at(x, y) != runScreen.at(x, y); };
+    Comparison comparison = differingPixels(run.frameBuffer, screenDiffers);
+    judge(comparison, subject, path, run.frameBuffer, expected.screen.displayMode);
+    if (!comparison.matches) {
+        return comparison;
+    }
+    // The strip below the pixels shows only the splash or black: no pixel of the
+    // machine's lies there.
+    for (int y = PixelAreaHeight; y < runScreen.height; ++y) {
+        for (int x = 0; x < runScreen.width; ++x) {
+            if (screenDiffers(x, y)) {
+                comparison.matches = false;
+                comparison.line = subject + " differs from " + quotedName(path) +
+                                  " below the pixels, first at (" + std::to_string(x) + ", " +
+                                  std::to_string(y) + ") of the 512 x 280 screen";
+                return comparison;
+            }
+        }
+    }
+    return comparison;
+}
+
+Image differencePicture(const Screen& run, const ExpectedPicture& expected)
+{
+    const auto [expectedScreen, runScreen] = screensOf(run, expected);
+    Image difference = toolkit::raster::makeImage(ScreenWidth, ScreenHeight);
+    for (int y = 0; y < ScreenHeight; ++y) {
+        for (int x = 0; x < ScreenWidth; ++x) {
+            const bool inExpected = expectedScreen.at(x, y) == White;
+            const bool inRun = runScreen.at(x, y) == White;
+            difference.pixels[static_cast<std::size_t>(y * ScreenWidth + x)] =
+                inExpected && inRun ? LitInBoth
+                : inExpected        ? LitOnlyInExpected
+                : inRun             ? LitOnlyInRun
+                                    : Black;
+        }
+    }
+    return difference;
+}
+
+} // namespace headless_runner
