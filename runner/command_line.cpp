@@ -184,8 +184,9 @@ bool storeName(std::string& target, std::string_view value)
     return true;
 }
 
-// One option: its name, the value it takes (empty for a flag), what a bad value
-// was expected to be, its lines of the usage text, and where its value goes.
+// One option: its name (and a short one, if any), the value it takes (empty for a
+// flag), what a bad value was expected to be, its lines of the usage text, and
+// where its value goes.
 struct OptionRow {
     std::string_view name;
     std::string_view shortName;
@@ -195,7 +196,6 @@ struct OptionRow {
     bool (*read)(Options& options, std::string_view value); // false: a bad value
 };
 
-// clang-format off
 constexpr std::array<OptionRow, 19> OptionTable = {{
     {"--steps", "", "N", "a number of steps",
      "calls of the execution step to make (default 100000)",
@@ -269,7 +269,6 @@ constexpr std::array<OptionRow, 19> OptionTable = {{
      "show the version",
      [](Options& o, std::string_view) { return o.version = true; }},
 }};
-// clang-format on
 
 constexpr const char* UsageHead =
     "usage: lumvexor-headless [options] [ROM]\n"
