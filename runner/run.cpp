@@ -236,13 +236,18 @@ void runSlices(Machine& m, Stepping& s, std::uint64_t frames)
 void runPlainSteps(Machine& m, Stepping& s, std::uint64_t steps)
 {
     const std::vector<std::uint64_t>& screenSteps = s.screens.steps;
+    const auto nextScreen = [&] {
+        return s.screens.nextStep < screenSteps.size() ? screenSteps[s.screens.nextStep] : Never;
+    };
+    std::uint64_t screenStep = nextScreen();
     for (std::uint64_t step = 1; step <= steps; ++step) {
         if (step == s.holds.nextChange) {
             applyHolds(s.holds, step, 0);
         }
         lumvexor::executeStep(m);
-        if (s.screens.nextStep < screenSteps.size() && step == screenSteps[s.screens.nextStep]) {
+        if (step == screenStep) {
             takeScreens(m, step, false, screenSteps, s.screens.nextStep, s.result);
+            screenStep = nextScreen();
         }
     }
     s.result.steps = steps;
