@@ -9,12 +9,9 @@ namespace headless_runner {
 
 namespace {
 
-// "step 300", "slice 20", or the load for a moment of 0.
+// "step 300", "slice 20".
 std::string momentPhrase(const Moment& moment)
 {
-    if (moment.count == 0) {
-        return "the load";
-    }
     return (moment.inFrames ? "slice " : "step ") + std::to_string(moment.count);
 }
 

@@ -30,12 +30,6 @@ int scaleOf(const FrameBuffer& frameBuffer)
     return ScreenWidth / frameBuffer.columns;
 }
 
-bool litOnScreen(const FrameBuffer& frameBuffer, int x, int y)
-{
-    const int scale = scaleOf(frameBuffer);
-    return lumvexor::pixelAt(frameBuffer, x / scale, y / scale) == lumvexor::PixelLit;
-}
-
 // The pixels of `run` whose square on the screen differs somewhere, as
 // `screenDiffers(x, y)` tells of each screen pixel of the pixel area. In one
 // display mode a square is one pixel of either picture.
@@ -91,14 +85,11 @@ void judge(Comparison& comparison, const std::string& subject, const std::string
     }
 }
 
-// What the expected picture and the run's show on the screen, each screen pixel
-// compared: text pictures as their white squares alone, PNG screens as drawn.
-std::pair<Image, Image> screensOf(const Screen& run, const ExpectedPicture& expected)
+// The run's screen as the expected picture shows it: with the splash only where a
+// PNG would.
+Image runScreenFor(const Screen& run, const ExpectedPicture& expected)
 {
-    if (expected.format == PictureFormat::Text) {
-        return {drawScreen({expected.pixels, false}), drawScreen({run.frameBuffer, false})};
-    }
-    return {expected.screen.image, drawScreen(run)};
+    return drawScreen({run.frameBuffer, run.splash && expected.splash});
 }
 
 } // namespace
@@ -126,18 +117,16 @@ std::optional<ExpectedPicture> readExpectedPicture(const PictureFile& file, std:
         return std::nullopt;
     }
     ExpectedPicture picture;
-    picture.format = file.format;
     std::string why;
     if (file.format == PictureFormat::Text) {
-        auto pixels = parsePictureText(bytes, why);
-        if (pixels) {
-            picture.pixels = *pixels;
+        if (const auto pixels = parsePictureText(bytes, why)) {
+            picture.screen = drawScreen({*pixels, false});
+            picture.displayMode = displayModeName(*pixels);
         }
-    } else {
-        auto screen = decodePng(bytes, ScreenWidth, ScreenHeight, why);
-        if (screen) {
-            picture.screen = std::move(*screen);
-        }
+    } else if (auto png = decodePng(bytes, ScreenWidth, ScreenHeight, why)) {
+        picture.screen = std::move(png->image);
+        picture.displayMode = png->displayMode;
+        picture.splash = true;
     }
     if (!why.empty()) {
         problem = shownName(file.path) + ": " + why;
@@ -149,18 +138,11 @@ std::optional<ExpectedPicture> readExpectedPicture(const PictureFile& file, std:
 Comparison compareScreen(const Screen& run, const ExpectedPicture& expected, const std::string& path,
                          const std::string& subject)
 {
-    if (expected.format == PictureFormat::Text) {
-        Comparison comparison = differingPixels(run.frameBuffer, [&](int x, int y) {
-            return litOnScreen(expected.pixels, x, y) != litOnScreen(run.frameBuffer, x, y);
-        });
-        judge(comparison, subject, path, run.frameBuffer, displayModeName(expected.pixels));
-        return comparison;
-    }
-    const Image runScreen = drawScreen(run);
-    const Image& expectedScreen = expected.screen.image;
+    const Image runScreen = runScreenFor(run, expected);
+    const Image& expectedScreen = expected.screen;
     const auto screenDiffers = [&](int x, int y) { return expectedScreen.at(x, y) != runScreen.at(x, y); };
     Comparison comparison = differingPixels(run.frameBuffer, screenDiffers);
-    judge(comparison, subject, path, run.frameBuffer, expected.screen.displayMode);
+    judge(comparison, subject, path, run.frameBuffer, expected.displayMode);
     if (!comparison.matches) {
         return comparison;
     }
@@ -182,7 +164,8 @@ Comparison compareScreen(const Screen& run, const ExpectedPicture& expected, con
 
 Image differencePicture(const Screen& run, const ExpectedPicture& expected)
 {
-    const auto [expectedScreen, runScreen] = screensOf(run, expected);
+    const Image& expectedScreen = expected.screen;
+    const Image runScreen = runScreenFor(run, expected);
     Image difference = toolkit::raster::makeImage(ScreenWidth, ScreenHeight);
     for (int y = 0; y < ScreenHeight; ++y) {
         for (int x = 0; x < ScreenWidth; ++x) {

@@ -25,11 +25,12 @@ Screen screenOf(const lumvexor::Machine& machine);
 // presentation: the splash when it is there, a white square per lit pixel.
 toolkit::raster::Image drawScreen(const Screen& screen);
 
-// The picture a file holds: machine pixels from a text file, or a screen from a PNG.
+// The picture a file holds, as the window would show it: a text picture's pixels as
+// white squares on black, a PNG as it stands.
 struct ExpectedPicture {
-    PictureFormat format = PictureFormat::Text;
-    lumvexor::FrameBuffer pixels; // text
-    PngPicture screen;            // PNG
+    toolkit::raster::Image screen;
+    std::string displayMode; // "64 x 32" or "128 x 64"; empty for a PNG that names none
+    bool splash = false;     // a PNG shows the splash where the run has it, a text picture never
 };
 
 // Nothing, with the problem in one line that names the file, when the file cannot
@@ -46,9 +47,9 @@ struct Comparison {
     std::string line; // how they differ, when they do
 };
 
-// A text picture is compared pixel by pixel, a PNG screen pixel by screen pixel; a
-// machine pixel differs when any screen pixel of its square does. A picture of the
-// other display mode differs even where it looks the same. `subject` leads the
+// Compared screen pixel by screen pixel: a machine pixel differs when any screen
+// pixel of its square does. A picture of the other display mode differs even where
+// it looks the same. `subject` leads the
 // line: "the picture", "the picture after step 300".
 Comparison compareScreen(const Screen& run, const ExpectedPicture& expected, const std::string& path,
                          const std::string& subject);
