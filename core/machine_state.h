@@ -24,7 +24,7 @@ extern const std::array<std::uint8_t, BootProgramSize> BootProgram;
 
 // What the machine met and could not do. The machine's rules never read it and
 // no operation reports it: it is kept for whoever reports on a run (the headless
-// runner), and it lasts across resets and loads.
+// runner), and resets leave it alone.
 struct Shortfalls {
     // Executed instructions that matched no row, each skipped, and the first of them.
     std::uint64_t unrecognisedInstructions = 0;
