@@ -39,7 +39,7 @@ Clock::time_point retraceDeadline(const FramePace& pace, Clock::time_point now)
     return pace.retracesTrusted ? periodEnd + pace.refresh : periodEnd;
 }
 
-Clock::time_point endOfFlip(FramePace& pace, bool atRetrace, Clock::time_point presented)
+Clock::time_point endOfFlip(FramePace& pace, bool atRetrace, Clock::time_point ready)
 {
     if (atRetrace) {
         pace.retracesInARow = std::min(pace.retracesInARow + 1, RetracesToTrust);
@@ -50,7 +50,7 @@ Clock::time_point endOfFlip(FramePace& pace, bool atRetrace, Clock::time_point p
     }
     // On a display at the frame rate the period has always passed by the retrace:
     // its retraces pace the flips, with no wait of the flip's own.
-    const Clock::time_point end = endOfPeriod(pace, presented);
+    const Clock::time_point end = endOfPeriod(pace, ready);
     pace.previousFlipEnd = end;
     return end;
 }

@@ -13,6 +13,7 @@
 // the clock alone, so the machine runs at the same speed whether it is seen or not.
 // Retraces are trusted again once they come at a few flips in a row.
 
+#include <algorithm>
 #include <chrono>
 #include <concepts>
 #include <optional>
@@ -45,11 +46,11 @@ void setRefreshRate(FramePace& pace, double hertz);
 // one refresh past the end of the frame period while retraces come, and only to the
 // end of the period once they failed (so a missing retrace delays one flip, once).
 Clock::time_point retraceDeadline(const FramePace& pace, Clock::time_point now);
-// Notes how the picture went on (at a retrace or without one, at `presented`) and
-// returns the moment the flip ends: the end of the frame period, or `presented` when
-// that is later. The next period counts
-// from this moment, so a thread that wakes a little late does not slow the pace.
-Clock::time_point endOfFlip(FramePace& pace, bool atRetrace, Clock::time_point presented);
+// Notes how the picture went on (at a retrace or without one) and returns the moment
+// the flip ends: the end of the frame period, or `ready`, the moment the picture went
+// on, when that is later. The next period counts from this moment, so a thread that
+// wakes a little late does not slow the pace.
+Clock::time_point endOfFlip(FramePace& pace, bool atRetrace, Clock::time_point ready);
 
 // What a flip needs of a display: the clock, a wait for its next retrace up to a
 // deadline (false when none came by then, or none can come), putting the picture on,
@@ -66,9 +67,12 @@ concept Display = requires(D display, Clock::time_point moment) {
 template <Display D>
 void flip(FramePace& pace, D& display)
 {
-    const bool atRetrace = display.waitForRetrace(retraceDeadline(pace, display.now()));
+    const Clock::time_point deadline = retraceDeadline(pace, display.now());
+    const bool atRetrace = display.waitForRetrace(deadline);
+    // A wait that the thread left late ended, for the pace, at its deadline.
+    const Clock::time_point ready = std::min(display.now(), deadline);
     display.present();
-    display.sleepUntil(endOfFlip(pace, atRetrace, display.now()));
+    display.sleepUntil(endOfFlip(pace, atRetrace, ready));
 }
 
 } // namespace toolkit::pacing

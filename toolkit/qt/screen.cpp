@@ -1,15 +1,22 @@
-// The drawing screen: the flip swaps the two buffers, paints the new frame at once
-// and then holds the caller to the frame pace.
+// The drawing screen: the flip waits for a retrace of the display, swaps the two
+// buffers and paints the new frame at once, and then holds the caller to the frame
+// pace.
 #include "toolkit/qt/screen.h"
 
+#include <QGuiApplication>
+#include <QMainWindow>
 #include <QPaintEvent>
 #include <QPainter>
-#include <chrono>
-#include <optional>
+#include <QScreen>
+#include <QWindow>
+#include <memory>
 #include <thread>
 
 #include "toolkit/common/drawing.h"
+#include "toolkit/common/frame_pace.h"
 #include "toolkit/qt/qt_services.h"
+#include "toolkit/qt/wayland_retraces.h"
+#include "toolkit/qt/x11_retraces.h"
 #include "toolkit/desktop_services.h"
 
 namespace toolkit::qt {
@@ -72,26 +79,59 @@ void ScreenWidget::paintEvent(QPaintEvent*)
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+namespace pacing = toolkit::pacing;
 
+// The flip's pace, and the retraces of the display under the main window where the
+// window system tells of them (Present on X11, frame callbacks on Wayland).
 struct Pace {
-    int framesPerSecond = 0;
-    std::optional<Clock::time_point> previousFlipEnd;
+    pacing::FramePace frames;
+    std::unique_ptr<toolkit::qt::X11Retraces> x11;
+    std::unique_ptr<toolkit::qt::WaylandRetraces> wayland;
 };
 Pace pace;
 
-// One frame period past the end of the previous flip. The period is a little shorter
-// than 1/fps (1/31 s at 30) so that a display refreshing at the frame rate is not
-// missed by a hair.
-void keepFramePace()
+void openRetraces()
 {
-    if (pace.framesPerSecond > 0 && pace.previousFlipEnd) {
-        const std::chrono::duration<double> period(1.0 / (pace.framesPerSecond + 1));
-        std::this_thread::sleep_until(*pace.previousFlipEnd +
-                                      std::chrono::duration_cast<Clock::duration>(period));
+    QMainWindow* window = toolkit::qt::mainWindow();
+    if (window == nullptr || window->windowHandle() == nullptr) {
+        return;
     }
-    pace.previousFlipEnd = Clock::now();
+    if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+        pace.x11 = toolkit::qt::X11Retraces::open(static_cast<std::uint32_t>(window->winId()));
+    } else {
+        pace.wayland = toolkit::qt::WaylandRetraces::open(*window->windowHandle());
+    }
 }
+
+// The drawing screen on the desktop, as the flip's pace sees a display.
+struct DesktopDisplay {
+    toolkit::qt::ScreenWidget* screen;
+
+    pacing::Clock::time_point now() const { return pacing::Clock::now(); }
+    bool waitForRetrace(pacing::Clock::time_point deadline)
+    {
+        if (pace.x11) {
+            return pace.x11->waitForRetrace(deadline);
+        }
+        if (pace.wayland) {
+            return pace.wayland->waitForRetrace(deadline);
+        }
+        return false;
+    }
+    void present()
+    {
+        if (pace.wayland) {
+            pace.wayland->beforePicture();
+        }
+        if (screen != nullptr) {
+            screen->present();
+        }
+        if (pace.wayland) {
+            pace.wayland->afterPicture();
+        }
+    }
+    void sleepUntil(pacing::Clock::time_point moment) { std::this_thread::sleep_until(moment); }
+};
 
 } // namespace
 
@@ -107,20 +147,22 @@ void openScreen(int width, int height)
     drawing::resizeHiddenBuffer(width, height);
     if (qt::ScreenWidget* screen = qt::screenWidget()) {
         screen->openFrame();
+        openRetraces();
     }
 }
 
 void setFrameRate(int framesPerSecond)
 {
-    pace.framesPerSecond = framesPerSecond;
+    pacing::setFrameRate(pace.frames, framesPerSecond);
 }
 
 void flip()
 {
-    if (qt::ScreenWidget* screen = qt::screenWidget()) {
-        screen->present();
+    if (const QMainWindow* window = qt::mainWindow(); window != nullptr && window->screen() != nullptr) {
+        pacing::setRefreshRate(pace.frames, window->screen()->refreshRate());
     }
-    keepFramePace();
+    DesktopDisplay display{qt::screenWidget()};
+    pacing::flip(pace.frames, display);
 }
 
 namespace qt {
