@@ -298,4 +298,19 @@ std::string clipboardText()
     return platform().clipboardText();
 }
 
+std::vector<double> pictureTimes(Window window, Seconds duration)
+{
+    return platform().pictureTimes(window, duration);
+}
+
+int refreshRate()
+{
+    return platform().refreshRate();
+}
+
+bool setRefreshRate(int hertz)
+{
+    return platform().setRefreshRate(hertz);
+}
+
 } // namespace e2e

@@ -1,9 +1,15 @@
 // The X11 desktop: a virtual X server with openbox as its window manager; windows
 // found, activated and typed into through xdotool, seen through xwininfo and xprop,
-// photographed with ImageMagick's import, the clipboard read with xclip.
+// photographed with ImageMagick's import, the clipboard read with xclip; the
+// window's drawing seen through the Damage extension.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 #include <regex>
 #include <sstream>
@@ -123,6 +129,11 @@ public:
         const CommandResult result = run({"xclip", "-selection", "clipboard", "-o"}, Seconds(3));
         return result.exitCode == 0 ? result.output : std::string();
     }
+
+    std::vector<double> pictureTimes(Window window, Seconds duration) override;
+    // Xvfb's own retraces, which its Present extension tells of.
+    int refreshRate() override { return 60; }
+    bool setRefreshRate(int hertz) override { return hertz == 60; }
 
 private:
     CommandResult run(const std::vector<std::string>& argv, Seconds timeout = Seconds(10)) const
@@ -245,6 +256,45 @@ bool X11Desktop::screenshot(const std::optional<Geometry>& area, const std::file
     }
     argv.push_back("png:" + path.string());
     return run(argv).exitCode == 0;
+}
+
+// Damage events closer than this are one picture, put on the window in pieces.
+constexpr double OnePicture = 0.002;
+
+std::vector<double> X11Desktop::pictureTimes(Window window, Seconds duration)
+{
+    xcb_connection_t* x11 = xcb_connect(display_.c_str(), nullptr);
+    const xcb_query_extension_reply_t* damage =
+        xcb_connection_has_error(x11) == 0 ? xcb_get_extension_data(x11, &xcb_damage_id) : nullptr;
+    if (damage == nullptr || damage->present == 0) {
+        xcb_disconnect(x11);
+        throw std::runtime_error("the X server offers no Damage extension");
+    }
+    std::free(xcb_damage_query_version_reply(x11, xcb_damage_query_version(x11, 1, 1), nullptr));
+    const xcb_damage_damage_t watch = xcb_generate_id(x11);
+    xcb_damage_create(x11, watch, static_cast<xcb_drawable_t>(window), XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+    xcb_flush(x11);
+    std::vector<double> times;
+    const auto end = Clock::now() + duration;
+    while (Clock::now() < end && xcb_connection_has_error(x11) == 0) {
+        pollfd socket{xcb_get_file_descriptor(x11), POLLIN, 0};
+        ::poll(&socket, 1, 20);
+        while (xcb_generic_event_t* event = xcb_poll_for_event(x11)) {
+            if ((event->response_type & 0x7F) == damage->first_event + XCB_DAMAGE_NOTIFY) {
+                // The server's time of the drawing, in milliseconds.
+                const double at = reinterpret_cast<const xcb_damage_notify_event_t*>(event)->timestamp / 1000.0;
+                if (times.empty() || at - times.back() >= OnePicture) {
+                    times.push_back(at);
+                }
+                // Emptied, so that the next drawing on the window is told of anew.
+                xcb_damage_subtract(x11, watch, XCB_NONE, XCB_NONE);
+            }
+            std::free(event);
+        }
+        xcb_flush(x11);
+    }
+    xcb_disconnect(x11);
+    return times;
 }
 
 } // namespace
