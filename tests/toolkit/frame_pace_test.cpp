@@ -63,7 +63,9 @@ struct Picture {
 };
 
 // A display in scripted time: a wait for a retrace ends at the retrace or at its
-// deadline, a sleep ends when asked or a little late (lateness, a repeating pattern).
+// deadline, a sleep when asked; the thread wakes from either a little late
+// (lateness, a repeating pattern), while the display puts the picture on at the
+// retrace itself.
 class ScriptedDisplay {
 public:
     ScriptedDisplay(Retraces retraces, std::vector<nanoseconds> lateness)
@@ -74,24 +76,28 @@ public:
     Clock::time_point now() const { return now_; }
     bool waitForRetrace(Clock::time_point deadline)
     {
-        const auto retrace = retraces_.after(now_, deadline);
-        now_ = retrace ? *retrace : std::max(now_, deadline);
-        return retrace.has_value();
+        retrace_ = retraces_.after(now_, deadline);
+        wakeAt(retrace_ ? *retrace_ : std::max(now_, deadline));
+        return retrace_.has_value();
     }
-    void present() { pictures.push_back({now_, retraces_.isRetrace(now_)}); }
-    void sleepUntil(Clock::time_point moment)
+    void present()
     {
-        now_ = std::max(now_, moment) + lateness_[sleeps_++ % lateness_.size()];
+        pictures.push_back({retrace_.value_or(now_), retrace_ && retraces_.isRetrace(*retrace_)});
+        retrace_.reset();
     }
+    void sleepUntil(Clock::time_point moment) { wakeAt(std::max(now_, moment)); }
     void work(nanoseconds slice) { now_ += slice; }
 
     std::vector<Picture> pictures;
 
 private:
+    void wakeAt(Clock::time_point moment) { now_ = moment + lateness_[wakes_++ % lateness_.size()]; }
+
     Retraces retraces_;
     std::vector<nanoseconds> lateness_;
-    std::size_t sleeps_ = 0;
+    std::size_t wakes_ = 0;
     Clock::time_point now_ = Start;
+    std::optional<Clock::time_point> retrace_;
 };
 
 struct Case {
@@ -164,11 +170,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"At60Hz", {60}, 60, OnTime, 31, 0.5}, Case{"At75Hz", {75}, 75, OnTime, 31, 0.5},
                       Case{"At144Hz", {144}, 144, OnTime, 31, 0.5},
                       Case{"At60HzWakingLate", {60}, 60, Late, 31, 0.5},
+                      Case{"At144HzWakingLate", {144}, 144, Late, 31, 0.5},
                       // The display paces the flips itself.
                       Case{"At30Hz", {30}, 30, OnTime, 30, 0.5},
                       // An X server's rate for a window off screen.
                       Case{"OneRetraceASecond", {1}, 60, OnTime, 31, -1},
                       Case{"NoRetraces", {0}, 60, OnTime, 31, -1},
+                      Case{"NoRetracesWakingLate", {0}, 60, Late, 31, -1},
                       // Hidden from 3 s to 6 s: the machine runs on at the same pace.
                       Case{"At60HzHiddenForAWhile", {60, 3, 6}, 60, OnTime, 31, 6.5},
                       Case{"At30HzHiddenForAWhile", {30, 3, 6}, 30, OnTime, 30.3, 6.5}),
