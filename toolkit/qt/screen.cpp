@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScreen>
 #include <QWindow>
 #include <memory>
@@ -40,13 +41,41 @@ void ScreenWidget::openFrame()
     update();
 }
 
-void ScreenWidget::present()
+bool ScreenWidget::flipPicture()
 {
     if (front.isNull()) {
-        return; // no screen opened
+        return false; // no screen opened
     }
     showPicture(drawing::flipBuffers());
-    repaint();
+    return true;
+}
+
+// A frame that shows the same picture as the one before still goes to the display,
+// as one pixel, so that the display takes a picture at every frame: the pace is the
+// same whatever the program draws, and on Wayland each picture's frame callback
+// paces the next.
+void ScreenWidget::paintChanges()
+{
+    QRegion changed;
+    for (const raster::Rect& place : drawing::changedPlaces()) {
+        changed += onScreen(place);
+    }
+    repaint(changed.isEmpty() ? QRegion(0, 0, 1, 1) : changed);
+}
+
+// The widget's pixels that show a place of the picture. Nearest-neighbour sampling
+// takes widget pixel x from picture pixel x * pictureWidth / widgetWidth, give or take
+// one at the edges: one more pixel on each side is painted, with what it shows already.
+QRect ScreenWidget::onScreen(const raster::Rect& place) const
+{
+    const auto scaled = [](int at, int widget, int picture) {
+        return static_cast<int>(static_cast<long long>(at) * widget / picture);
+    };
+    const int left = scaled(place.left, width(), front.width()) - 1;
+    const int top = scaled(place.top, height(), front.height()) - 1;
+    const int right = scaled(place.right, width(), front.width()) + 2;
+    const int bottom = scaled(place.bottom, height(), front.height()) + 2;
+    return QRect(left, top, right - left, bottom - top) & rect();
 }
 
 void ScreenWidget::closeFrame()
@@ -63,6 +92,9 @@ void ScreenWidget::showPicture(const raster::Image& picture)
                    picture.width * static_cast<int>(sizeof(std::uint32_t)), QImage::Format_RGB32);
 }
 
+// Painted only within the event's region (the changes of a flip, or what Qt itself
+// needs painted anew): the painter clips the whole picture's drawing to it, so every
+// pixel is the one the whole picture puts there.
 void ScreenWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -120,12 +152,13 @@ struct DesktopDisplay {
     }
     void present()
     {
+        if (screen == nullptr || !screen->flipPicture()) {
+            return;
+        }
         if (pace.wayland) {
             pace.wayland->beforePicture();
         }
-        if (screen != nullptr) {
-            screen->present();
-        }
+        screen->paintChanges();
         if (pace.wayland) {
             pace.wayland->afterPicture();
         }
