@@ -64,8 +64,7 @@ struct Picture {
 
 // A display in scripted time: a wait for a retrace ends at the retrace or at its
 // deadline, a sleep when asked; the thread wakes from either a little late
-// (lateness, a repeating pattern), while the display puts the picture on at the
-// retrace itself.
+// (lateness, a repeating pattern) and puts the picture on then.
 class ScriptedDisplay {
 public:
     ScriptedDisplay(Retraces retraces, std::vector<nanoseconds> lateness)
@@ -82,7 +81,7 @@ public:
     }
     void present()
     {
-        pictures.push_back({retrace_.value_or(now_), retrace_ && retraces_.isRetrace(*retrace_)});
+        pictures.push_back({now_, retrace_ && retraces_.isRetrace(*retrace_)});
         retrace_.reset();
     }
     void sleepUntil(Clock::time_point moment) { wakeAt(std::max(now_, moment)); }
@@ -153,17 +152,23 @@ TEST_P(FramePaceTest, PicturesAtRetracesAndFlipsMoreThanAFramePeriodApart)
                 ASSERT_TRUE(picture.atRetrace) << "picture " << i << " at "
                                                << std::chrono::duration<double>(picture.at - Start).count() << " s";
             }
-            // None replaced before the display showed it: at least a refresh apart.
+            // None replaced before the display showed it: at least half a refresh apart.
             if (i > 0 && picture.at >= from) {
-                ASSERT_GE(picture.at - display.pictures[i - 1].at, c.retraces.period()) << "picture " << i;
+                ASSERT_GE(picture.at - display.pictures[i - 1].at, c.retraces.period() / 2) << "picture " << i;
             }
         }
     }
 }
 
 const std::vector<nanoseconds> OnTime = {nanoseconds(0)};
-// A busy machine: the thread wakes up to 4 ms late.
+// A busy machine: the thread wakes up to 4 ms late; or mostly on time, but now and
+// then up to 25 ms late.
 const std::vector<nanoseconds> Late = {milliseconds(2), nanoseconds(300'000), milliseconds(4), nanoseconds(50'000)};
+const std::vector<nanoseconds> VeryLate = {
+    nanoseconds(0), nanoseconds(0), nanoseconds(0), nanoseconds(0), nanoseconds(0), nanoseconds(0),
+    milliseconds(25), nanoseconds(0), nanoseconds(0), nanoseconds(0), milliseconds(1), nanoseconds(0),
+    nanoseconds(0), milliseconds(12), nanoseconds(0), nanoseconds(0), nanoseconds(0), nanoseconds(0),
+    nanoseconds(0), nanoseconds(0), nanoseconds(0), nanoseconds(0), nanoseconds(0), nanoseconds(0)};
 
 INSTANTIATE_TEST_SUITE_P(
     Displays, FramePaceTest,
@@ -171,6 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"At144Hz", {144}, 144, OnTime, 31, 0.5},
                       Case{"At60HzWakingLate", {60}, 60, Late, 31, 0.5},
                       Case{"At144HzWakingLate", {144}, 144, Late, 31, 0.5},
+                      Case{"At60HzWakingVeryLate", {60}, 60, VeryLate, 31, 0.5},
+                      Case{"At144HzWakingVeryLate", {144}, 144, VeryLate, 31, 0.5},
                       // The display paces the flips itself.
                       Case{"At30Hz", {30}, 30, OnTime, 30, 0.5},
                       // An X server's rate for a window off screen.

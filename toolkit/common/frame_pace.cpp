@@ -39,6 +39,11 @@ Clock::time_point retraceDeadline(const FramePace& pace, Clock::time_point now)
     return pace.retracesTrusted ? periodEnd + pace.refresh : periodEnd;
 }
 
+Clock::time_point earliestPicture(const FramePace& pace)
+{
+    return pace.previousPicture ? *pace.previousPicture + pace.refresh / 2 : Clock::time_point{};
+}
+
 Clock::time_point endOfFlip(FramePace& pace, bool atRetrace, Clock::time_point ready)
 {
     if (atRetrace) {

@@ -27,6 +27,7 @@ struct FramePace {
     Clock::duration period{};
     Clock::duration refresh = std::chrono::nanoseconds(16666667);
     std::optional<Clock::time_point> previousFlipEnd;
+    std::optional<Clock::time_point> previousPicture; // when the thread put it on
     bool retracesTrusted = false;
     int retracesInARow = 0;
 };
@@ -52,6 +53,12 @@ Clock::time_point retraceDeadline(const FramePace& pace, Clock::time_point now);
 // wakes a little late does not slow the pace.
 Clock::time_point endOfFlip(FramePace& pace, bool atRetrace, Clock::time_point ready);
 
+// The first moment the next picture may go on at a retrace: half a refresh after the
+// previous one went on. A picture that a busy machine put on late, just before the
+// next retrace, would otherwise be replaced at once, before the display showed it
+// whole.
+Clock::time_point earliestPicture(const FramePace& pace);
+
 // What a flip needs of a display: the clock, a wait for its next retrace up to a
 // deadline (false when none came by then, or none can come), putting the picture on,
 // and a sleep.
@@ -63,15 +70,25 @@ concept Display = requires(D display, Clock::time_point moment) {
     display.sleepUntil(moment);
 };
 
-// One flip: waits for a retrace, puts the picture on, then keeps the frame period.
+// One flip: waits for a retrace (a later one when the previous picture went on late,
+// close before it), puts the picture on, then keeps the frame period.
 template <Display D>
 void flip(FramePace& pace, D& display)
 {
-    const Clock::time_point deadline = retraceDeadline(pace, display.now());
-    const bool atRetrace = display.waitForRetrace(deadline);
-    // A wait that the thread left late ended, for the pace, at its deadline.
-    const Clock::time_point ready = std::min(display.now(), deadline);
+    Clock::time_point waitBegan = display.now();
+    const Clock::time_point deadline = retraceDeadline(pace, waitBegan);
+    bool atRetrace = display.waitForRetrace(deadline);
+    if (atRetrace && pace.retracesTrusted && display.now() < earliestPicture(pace)) {
+        display.sleepUntil(earliestPicture(pace));
+        waitBegan = display.now();
+        atRetrace = display.waitForRetrace(deadline);
+    }
+    // When the picture was ready to go on: at the retrace, which comes within a refresh
+    // of the wait's beginning, or at the deadline; a thread that woke later than that
+    // does not make the flip end later.
+    const Clock::time_point ready = std::min(display.now(), atRetrace ? waitBegan + pace.refresh : deadline);
     display.present();
+    pace.previousPicture = display.now();
     display.sleepUntil(endOfFlip(pace, atRetrace, ready));
 }
 
