@@ -1,6 +1,6 @@
 // The drawing screen: the flip waits for a retrace of the display, swaps the two
-// buffers and paints the new frame at once, and then holds the caller to the frame
-// pace.
+// buffers and paints the new frame at once where it changed, and then holds the
+// caller to the frame pace.
 #include "toolkit/qt/screen.h"
 
 #include <QGuiApplication>
@@ -47,6 +47,9 @@ bool ScreenWidget::flipPicture()
         return false; // no screen opened
     }
     showPicture(drawing::flipBuffers());
+    for (const raster::Rect& place : drawing::changedPlaces()) {
+        unpainted += onScreen(place);
+    }
     return true;
 }
 
@@ -56,11 +59,8 @@ bool ScreenWidget::flipPicture()
 // paces the next.
 void ScreenWidget::paintChanges()
 {
-    QRegion changed;
-    for (const raster::Rect& place : drawing::changedPlaces()) {
-        changed += onScreen(place);
-    }
-    repaint(changed.isEmpty() ? QRegion(0, 0, 1, 1) : changed);
+    repaint(unpainted.isEmpty() ? QRegion(0, 0, 1, 1) : unpainted);
+    unpainted = QRegion();
 }
 
 // The widget's pixels that show a place of the picture. Nearest-neighbour sampling
@@ -81,6 +81,7 @@ QRect ScreenWidget::onScreen(const raster::Rect& place) const
 void ScreenWidget::closeFrame()
 {
     front = QImage();
+    unpainted = QRegion();
 }
 
 // The drawing screen's pixels are 0xFFRRGGBB, Qt's RGB32 as it stands: the image
@@ -155,10 +156,13 @@ struct DesktopDisplay {
         if (screen == nullptr || !screen->flipPicture()) {
             return;
         }
-        if (pace.wayland) {
-            pace.wayland->beforePicture();
+        if (pace.wayland && !pace.wayland->beforePicture()) {
+            return; // painted with a later frame, with the changes of both
         }
         screen->paintChanges();
+        if (pace.x11) {
+            pace.x11->afterPicture();
+        }
         if (pace.wayland) {
             pace.wayland->afterPicture();
         }

@@ -7,6 +7,7 @@
 // where it differs from the frame before.
 
 #include <QImage>
+#include <QRegion>
 #include <QSize>
 #include <QWidget>
 
@@ -23,7 +24,7 @@ public:
     void openFrame();
     // Flips the buffers; false where no screen was opened.
     bool flipPicture();
-    // Paints where the new frame differs from the one before, before returning.
+    // Paints where the new frame differs from the one painted last, before returning.
     void paintChanges();
     // Shows nothing more of the drawing screen, whose buffers are about to go.
     void closeFrame();
@@ -37,6 +38,7 @@ private:
 
     QSize clientSize;
     QImage front; // the shown picture's pixels as Qt reads them, without a copy
+    QRegion unpainted; // where front differs from the picture painted last
 };
 
 } // namespace toolkit::qt

@@ -10,6 +10,12 @@
 
 namespace toolkit::qt {
 
+namespace {
+
+constexpr auto ForgottenAfter = std::chrono::seconds(1);
+
+} // namespace
+
 struct WaylandRetraces::Connection {
     QWindow* window = nullptr;
     wl_display* display = nullptr;
@@ -17,6 +23,7 @@ struct WaylandRetraces::Connection {
     wl_surface* surface = nullptr; // Qt's, as last seen
     wl_surface* ours = nullptr;    // the same surface, its events on our queue
     wl_callback* frame = nullptr;  // asked for with the last picture, not yet come
+    pacing::Clock::time_point asked;
     bool taken = false;            // the compositor took the last picture
 
     ~Connection()
@@ -124,16 +131,25 @@ bool WaylandRetraces::waitForRetrace(pacing::Clock::time_point deadline)
     return c.taken;
 }
 
-void WaylandRetraces::beforePicture()
+bool WaylandRetraces::beforePicture()
 {
     Connection& c = *connection_;
-    // While the compositor has not taken the last picture (a hidden window), the
-    // callback already asked for stands for this one too.
-    if (c.ours != nullptr && c.frame == nullptr) {
-        c.frame = wl_surface_frame(c.ours);
-        wl_callback_add_listener(c.frame, &Connection::frameListener, &c);
-        c.taken = false;
+    if (c.ours == nullptr) {
+        return true; // no surface to be told of
     }
+    if (c.frame != nullptr) {
+        // A compositor may never answer for a window it hides; after a while the
+        // emulator asks anew with the next picture.
+        if (pacing::Clock::now() - c.asked < ForgottenAfter) {
+            return false;
+        }
+        wl_callback_destroy(c.frame);
+    }
+    c.frame = wl_surface_frame(c.ours);
+    wl_callback_add_listener(c.frame, &Connection::frameListener, &c);
+    c.asked = pacing::Clock::now();
+    c.taken = false;
+    return true;
 }
 
 void WaylandRetraces::afterPicture()

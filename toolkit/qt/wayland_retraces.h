@@ -4,7 +4,8 @@
 // callback says when it has taken the last picture and is ready for the next one.
 // The callbacks come on an event queue of our own on Qt's connection, so Qt's event
 // loop never takes them; each picture is sent to the compositor the moment it is
-// made, so none waits in the process for the next one to replace it.
+// made, so none waits in the process for the next one to replace it, and none is
+// sent before the compositor took the one before.
 
 #include <memory>
 
@@ -25,9 +26,11 @@ public:
     // Waits until the compositor has taken the last picture; false at the deadline,
     // and before the first picture.
     bool waitForRetrace(pacing::Clock::time_point deadline);
-    // Around putting a picture on: asks to be told when the compositor takes it, and
-    // then sends it.
-    void beforePicture();
+    // Before putting a picture on: false while the compositor has not taken the last
+    // one, which the new one would replace before it was shown (the picture then waits
+    // for a later flip); otherwise asks to be told when the compositor takes it.
+    bool beforePicture();
+    // Sends the picture to the compositor at once.
     void afterPicture();
 
 private:

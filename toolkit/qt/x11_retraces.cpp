@@ -2,6 +2,8 @@
 
 #include "toolkit/qt/readable.h"
 
+#include <QGuiApplication>
+
 #include <xcb/present.h>
 #include <xcb/xcb.h>
 
@@ -11,7 +13,8 @@
 namespace toolkit::qt {
 
 struct X11Retraces::Connection {
-    xcb_connection_t* x11 = nullptr;
+    xcb_connection_t* x11 = nullptr; // our own
+    xcb_connection_t* qt = nullptr;  // Qt's
     xcb_window_t window = 0;
     std::uint8_t presentOpcode = 0;
     std::uint32_t serial = 0;
@@ -29,6 +32,11 @@ struct X11Retraces::Connection {
 std::unique_ptr<X11Retraces> X11Retraces::open(std::uint32_t window)
 {
     auto connection = std::make_unique<Connection>();
+    const auto* application = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (application == nullptr) {
+        return nullptr;
+    }
+    connection->qt = application->connection();
     connection->x11 = xcb_connect(nullptr, nullptr);
     connection->window = window;
     xcb_connection_t* x11 = connection->x11;
@@ -101,6 +109,11 @@ bool X11Retraces::waitForRetrace(pacing::Clock::time_point deadline)
         takeEvents(retraced);
     }
     return true;
+}
+
+void X11Retraces::afterPicture()
+{
+    xcb_flush(connection_->qt);
 }
 
 } // namespace toolkit::qt

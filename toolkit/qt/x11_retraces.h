@@ -21,6 +21,9 @@ public:
 
     // Waits for the window's next retrace, asked for now; false at the deadline.
     bool waitForRetrace(pacing::Clock::time_point deadline);
+    // Sends what Qt asked of the X server for the picture at once: Qt would otherwise
+    // send it only when its event loop next runs, after the flip's sleep.
+    void afterPicture();
 
 private:
     struct Connection;
