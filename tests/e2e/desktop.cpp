@@ -298,9 +298,9 @@ std::string clipboardText()
     return platform().clipboardText();
 }
 
-std::vector<double> pictureTimes(Window window, Seconds duration)
+std::vector<double> pictureTimes(Window window, const Geometry& area, Seconds duration)
 {
-    return platform().pictureTimes(window, duration);
+    return platform().pictureTimes(window, area, duration);
 }
 
 int refreshRate()

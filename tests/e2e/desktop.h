@@ -110,11 +110,12 @@ std::string clipboardText();
 // --- What a person sees over time --------------------------------------------------
 
 // The moments, in seconds of the display server's own clock, at which new pictures of
-// the window reached it during `duration` from now: on X11 the window's Damage events
-// as another client sees them, on Wayland the commits of the window's surface that
-// carry a new buffer as the compositor receives them. Each is one picture: a program
-// puts none on in several requests.
-std::vector<double> pictureTimes(Window window, Seconds duration);
+// the window reached it during `duration` from now: on X11 the drawing that another
+// client sees (Damage events) within `area` of the window (x and y from the window's
+// top-left corner), drawing less than 2 ms apart being one picture put on in pieces;
+// on Wayland the commits of the window's surface that carry a new buffer, as the
+// compositor receives them.
+std::vector<double> pictureTimes(Window window, const Geometry& area, Seconds duration);
 // The display's refresh rate, and where the desktop can change it (the compositor's
 // headless output takes any mode; Xvfb's retraces come at 60 Hz), a new one.
 int refreshRate();

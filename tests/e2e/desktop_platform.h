@@ -47,7 +47,7 @@ public:
     virtual bool screenshotOfWindow(Window window, const std::filesystem::path& path) = 0;
     virtual std::string clipboardText() = 0;
 
-    virtual std::vector<double> pictureTimes(Window window, Seconds duration) = 0;
+    virtual std::vector<double> pictureTimes(Window window, const Geometry& area, Seconds duration) = 0;
     virtual int refreshRate() = 0;
     virtual bool setRefreshRate(int hertz) = 0;
 };

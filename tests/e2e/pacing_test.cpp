@@ -11,6 +11,7 @@
 #include <numeric>
 
 #include "tests/e2e/emulator.h"
+#include "tests/e2e/picture.h"
 
 namespace e2e {
 namespace {
@@ -38,7 +39,11 @@ TEST_P(Pacing, ThirtyOnePicturesASecondEachShown)
     ASSERT_TRUE(emulator.waitForMainWindow());
     sleepFor(Seconds(1)); // shown, and the built-in program drawing
 
-    const std::vector<double> times = pictureTimes(emulator.window(), Seconds(Measured));
+    const auto window = emulator.geometry();
+    ASSERT_TRUE(window);
+    // The drawing area, below the menu bar.
+    const Geometry drawing{0, window->height - DrawingHeight, window->width, DrawingHeight};
+    const std::vector<double> times = pictureTimes(emulator.window(), drawing, Seconds(Measured));
     std::ofstream(folder() / "pictures.tsv") << [&times] {
         std::string lines;
         for (double at : times) {

@@ -196,7 +196,7 @@ public:
         return result.exitCode == 0 ? result.output : std::string();
     }
 
-    std::vector<double> pictureTimes(Window window, Seconds duration) override;
+    std::vector<double> pictureTimes(Window window, const Geometry& area, Seconds duration) override;
     int refreshRate() override { return refreshRate_; }
     bool setRefreshRate(int hertz) override;
 
@@ -337,9 +337,10 @@ bool WaylandDesktop::setRefreshRate(int hertz)
 // 32-bit count of microseconds, so it wraps every 71 minutes), then the request:
 //   [3819768.551] wl_surface@9.attach(wl_buffer@31, 0, 0)
 //   [3819768.561] wl_surface@9.commit()
-// A commit carries a new picture when an attach of a buffer (not nil) came before it.
-// The busiest surface is the window's: nothing else draws while a scenario counts.
-std::vector<double> WaylandDesktop::pictureTimes(Window, Seconds duration)
+// A commit carries a new picture when an attach of a buffer (not nil) came before it;
+// a picture is the whole surface. The busiest surface is the window's: nothing else
+// draws while a scenario counts.
+std::vector<double> WaylandDesktop::pictureTimes(Window, const Geometry&, Seconds duration)
 {
     const std::uintmax_t from = std::filesystem::file_size(protocolLog_);
     sleepFor(duration);

@@ -130,7 +130,7 @@ public:
         return result.exitCode == 0 ? result.output : std::string();
     }
 
-    std::vector<double> pictureTimes(Window window, Seconds duration) override;
+    std::vector<double> pictureTimes(Window window, const Geometry& area, Seconds duration) override;
     // Xvfb's own retraces, which its Present extension tells of.
     int refreshRate() override { return 60; }
     bool setRefreshRate(int hertz) override { return hertz == 60; }
@@ -258,10 +258,10 @@ bool X11Desktop::screenshot(const std::optional<Geometry>& area, const std::file
     return run(argv).exitCode == 0;
 }
 
-// Damage events closer than this are one picture, put on the window in pieces.
+// Drawing closer than this is one picture, put on the window in pieces.
 constexpr double OnePicture = 0.002;
 
-std::vector<double> X11Desktop::pictureTimes(Window window, Seconds duration)
+std::vector<double> X11Desktop::pictureTimes(Window window, const Geometry& area, Seconds duration)
 {
     xcb_connection_t* x11 = xcb_connect(display_.c_str(), nullptr);
     const xcb_query_extension_reply_t* damage =
@@ -271,27 +271,33 @@ std::vector<double> X11Desktop::pictureTimes(Window window, Seconds duration)
         throw std::runtime_error("the X server offers no Damage extension");
     }
     std::free(xcb_damage_query_version_reply(x11, xcb_damage_query_version(x11, 1, 1), nullptr));
-    const xcb_damage_damage_t watch = xcb_generate_id(x11);
-    xcb_damage_create(x11, watch, static_cast<xcb_drawable_t>(window), XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+    // Every rectangle drawn on the window, as it is drawn.
+    xcb_damage_create(x11, xcb_generate_id(x11), static_cast<xcb_drawable_t>(window),
+                      XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
     xcb_flush(x11);
     std::vector<double> times;
+    double lastDrawn = -1;
     const auto end = Clock::now() + duration;
     while (Clock::now() < end && xcb_connection_has_error(x11) == 0) {
         pollfd socket{xcb_get_file_descriptor(x11), POLLIN, 0};
         ::poll(&socket, 1, 20);
         while (xcb_generic_event_t* event = xcb_poll_for_event(x11)) {
             if ((event->response_type & 0x7F) == damage->first_event + XCB_DAMAGE_NOTIFY) {
+                const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(event);
+                const xcb_rectangle_t& drawn = notify->area;
                 // The server's time of the drawing, in milliseconds.
-                const double at = reinterpret_cast<const xcb_damage_notify_event_t*>(event)->timestamp / 1000.0;
-                if (times.empty() || at - times.back() >= OnePicture) {
-                    times.push_back(at);
+                const double at = notify->timestamp / 1000.0;
+                const bool inArea = drawn.x < area.x + area.width && drawn.x + drawn.width > area.x &&
+                                    drawn.y < area.y + area.height && drawn.y + drawn.height > area.y;
+                if (inArea) {
+                    if (times.empty() || at - lastDrawn >= OnePicture) {
+                        times.push_back(at);
+                    }
+                    lastDrawn = at;
                 }
-                // Emptied, so that the next drawing on the window is told of anew.
-                xcb_damage_subtract(x11, watch, XCB_NONE, XCB_NONE);
             }
             std::free(event);
         }
-        xcb_flush(x11);
     }
     xcb_disconnect(x11);
     return times;
