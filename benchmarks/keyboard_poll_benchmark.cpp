@@ -1,12 +1,13 @@
 // What one keyboard poll of the desktop toolkit costs: scanKeypad, as FX0A calls it
 // at every step while it waits, with the main window in front. On X11 each poll is
-// one round trip to the X server; a program waiting in FX0A at "+8" makes 140 of
-// them a frame, and a frame lasts 1/31 s.
+// one round trip to the X server; on Wayland it takes in the keyboard events that
+// have come, with one look at the connection's socket. A program waiting in FX0A at
+// "+8" makes 140 polls a frame, and a frame lasts 1/31 s.
 //
 // Needs a display, and the window must become the active one: run it on a desktop
 // or in a virtual X server, for example
 //   xvfb-run -a build/benchmarks/keyboard_poll_benchmark
-// (QT_QPA_PLATFORM=wayland on a Wayland desktop measures the key-event snapshot.)
+// or with QT_QPA_PLATFORM=wayland on a Wayland desktop with a keyboard.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>

@@ -107,11 +107,6 @@ bool Desktop::hasMouse()
     return e2e::platform().hasMouse();
 }
 
-bool Desktop::keysReadAtTheMoment()
-{
-    return e2e::platform().keysReadAtTheMoment();
-}
-
 CommandResult run(const std::vector<std::string>& argv, Seconds timeout)
 {
     return runProgram(argv, Desktop::environment(), session().log, timeout);

@@ -43,10 +43,6 @@ public:
     static std::vector<std::string> environment();
     // Whether a mouse can be moved and clicked (not on Wayland).
     static bool hasMouse();
-    // Whether a keyboard poll of the emulator reads the keys held at that moment,
-    // also those held while its window came to the front (X11); elsewhere keys
-    // count from the key events its window received.
-    static bool keysReadAtTheMoment();
 };
 
 struct Geometry {

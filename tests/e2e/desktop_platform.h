@@ -18,7 +18,6 @@ public:
     // NAME=VALUE entries that put a program on this desktop.
     virtual std::vector<std::string> variables() const = 0;
     virtual bool hasMouse() const = 0;
-    virtual bool keysReadAtTheMoment() const = 0;
 
     virtual std::vector<Window> findWindows(const std::string& titlePattern) = 0;
     virtual std::vector<Window> windowsOfProcess(pid_t pid) = 0;

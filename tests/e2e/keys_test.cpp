@@ -1,6 +1,7 @@
 // Keys: a program that waits for a key and writes down each one it gets, pressed on
 // the keyboard by physical position while the window is in front, and while another
-// window is; a key held across the window's return to the front.
+// window is; a key held across the window's return to the front, and one held
+// while the window goes to the back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,22 +111,25 @@ TEST_F(Keys, PressedKeysReachTheProgramOnlyWhileTheWindowIsInFront)
         << "keys typed into another window reached the emulator";
 
     // A key held down while another window is in front is not seen; when the
-    // emulator comes back to the front with it still held, the keyboard is read
-    // anew. On X11 a poll reads the keys held at that moment, so the waiting FX0A
-    // takes it at once; elsewhere keys count from their next press.
+    // emulator comes back to the front with it still held, a poll reads the keys
+    // held at that moment, so the waiting FX0A takes it at once, with no new press.
     keyDown("v");
     sleepFor(Seconds(0.5));
     EXPECT_EQ(waitForPicture(emulator, "v-held-elsewhere", writtenLine(written), Seconds(0.3)), "")
         << "V, held in another window, reached the emulator";
     ASSERT_TRUE(emulator.activate());
-    if (Desktop::keysReadAtTheMoment()) {
-        written.push_back(0);
-        EXPECT_EQ(waitForPicture(emulator, "v-held-on-return", writtenLine(written), Seconds(1)), "")
-            << "V, held when the window came back to the front, was not taken at once";
-    } else {
-        sleepFor(Seconds(0.5));
-        EXPECT_EQ(waitForPicture(emulator, "v-held-on-return", writtenLine(written), Seconds(0.3)), "");
-    }
+    written.push_back(0);
+    EXPECT_EQ(waitForPicture(emulator, "v-held-on-return", writtenLine(written), Seconds(1)), "")
+        << "V, held when the window came back to the front, was not taken at once";
+
+    // Still held, V goes up for the emulator as another window takes the front: the
+    // program's wait for its release ends, and FX0A takes it again on the return.
+    ASSERT_TRUE(activate(other));
+    sleepFor(Seconds(0.3));
+    ASSERT_TRUE(emulator.activate());
+    written.push_back(0);
+    EXPECT_EQ(waitForPicture(emulator, "v-up-while-away", writtenLine(written), Seconds(1)), "")
+        << "V did not read up while another window was in front";
     keyUp("v");
 
     // A key let go while another window is in front is not held any more when the

@@ -107,7 +107,6 @@ public:
                 "XDG_RUNTIME_DIR=" + clientRuntime_.path.string(), "SWAYSOCK=" + ipcSocket_.string()};
     }
     bool hasMouse() const override { return false; }
-    bool keysReadAtTheMoment() const override { return false; }
 
     std::vector<Window> findWindows(const std::string& titlePattern) override
     {

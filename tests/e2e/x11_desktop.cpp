@@ -63,7 +63,6 @@ public:
         return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"};
     }
     bool hasMouse() const override { return true; }
-    bool keysReadAtTheMoment() const override { return true; }
 
     std::vector<Window> findWindows(const std::string& titlePattern) override
     {

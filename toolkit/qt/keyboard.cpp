@@ -3,15 +3,15 @@
 // On X11 a poll asks the X server for the state of the whole keyboard at that moment
 // (the core protocol's QueryKeymap), so a key counts from the instant it goes down,
 // also in the middle of a slice, and a key already held when the window comes back
-// to the front counts at once. Where the window system offers no such question
-// (Wayland), the key events of the main window, handled between slices, tell which
+// to the front counts at once. On Wayland, where no program may ask that, the
+// compositor's own account of the keyboard gives the same (wayland_keyboard.cpp).
+// Elsewhere the key events of the main window, handled between slices, tell which
 // keys are held.
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
-#include <array>
 #include <cstdlib>
 #include <memory>
 
@@ -20,11 +20,14 @@
 #endif
 
 #include "toolkit/machine_services.h"
+#include "toolkit/qt/focused_keys.h"
 #include "toolkit/qt/qt_services.h"
+#include "toolkit/qt/wayland_keyboard.h"
 
 namespace {
 
-constexpr int ScanCodes = 256;
+using toolkit::qt::KeySnapshot;
+using toolkit::qt::ScanCodes;
 
 // On X11 and Wayland the native code of a key is the X key code, the Linux input key
 // code plus 8, and the Linux key codes are the set-1 scan codes; on Windows it is
@@ -49,8 +52,8 @@ public:
 };
 
 struct Keyboard {
-    std::array<bool, ScanCodes> held{}; // from the key events
-    std::array<bool, ScanCodes> snapshot{};
+    KeySnapshot held{}; // from the key events
+    KeySnapshot snapshot{};
     std::unique_ptr<KeyWatcher> watcher;
 #if QT_CONFIG(xcb)
     xcb_connection_t* x11 = nullptr; // the X server's connection, when Qt runs on X11
@@ -108,7 +111,7 @@ xcb_connection_t* x11Connection()
 
 // One round trip to the X server: a bit for each of the 256 X key codes, set while
 // that key is down.
-bool queryX11Keymap(xcb_connection_t* connection, std::array<bool, ScanCodes>& snapshot)
+bool queryX11Keymap(xcb_connection_t* connection, KeySnapshot& snapshot)
 {
     xcb_query_keymap_reply_t* reply = xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr);
     if (reply == nullptr) {
@@ -138,11 +141,19 @@ void startKeyboard()
     }
 #if QT_CONFIG(xcb)
     keyboard.x11 = x11Connection();
+    if (keyboard.x11 != nullptr) {
+        return;
+    }
 #endif
+    qt::startWaylandKeyboard();
 }
 
 bool pollKeyboard()
 {
+    // The compositor tells which surface has the keyboard, the main window's or another.
+    if (qt::waylandKeyboardStarted()) {
+        return qt::pollWaylandKeyboard(keyboard.snapshot);
+    }
     if (!qt::mainWindowActive()) {
         forgetHeldKeys();
         keyboard.snapshot.fill(false);
@@ -175,6 +186,7 @@ void releaseKeyboard()
             application->removeEventFilter(keyboard.watcher.get());
         }
     }
+    releaseWaylandKeyboard();
     keyboard = Keyboard{};
 }
 
