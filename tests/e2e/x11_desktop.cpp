@@ -270,10 +270,15 @@ std::vector<double> X11Desktop::pictureTimes(Window window, const Geometry& area
         throw std::runtime_error("the X server offers no Damage extension");
     }
     std::free(xcb_damage_query_version_reply(x11, xcb_damage_query_version(x11, 1, 1), nullptr));
-    // Every rectangle drawn on the window, as it is drawn.
+    // Every rectangle drawn on the window, as it is drawn. The server reports the
+    // whole window at once when the watch begins: that is no picture, and comes
+    // before the answer to a round trip.
     xcb_damage_create(x11, xcb_generate_id(x11), static_cast<xcb_drawable_t>(window),
                       XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
-    xcb_flush(x11);
+    std::free(xcb_get_input_focus_reply(x11, xcb_get_input_focus(x11), nullptr));
+    while (xcb_generic_event_t* event = xcb_poll_for_event(x11)) {
+        std::free(event);
+    }
     std::vector<double> times;
     double lastDrawn = -1;
     const auto end = Clock::now() + duration;
