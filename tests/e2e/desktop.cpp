@@ -293,4 +293,19 @@ std::string clipboardText()
     return platform().clipboardText();
 }
 
+std::vector<double> pictureTimes(Window window, const Geometry& area, Seconds duration)
+{
+    return platform().pictureTimes(window, area, duration);
+}
+
+int refreshRate()
+{
+    return platform().refreshRate();
+}
+
+bool setRefreshRate(int hertz)
+{
+    return platform().setRefreshRate(hertz);
+}
+
 } // namespace e2e

@@ -103,4 +103,18 @@ QImage screenshotOfScreen(const std::filesystem::path& path);
 // Text on the clipboard (what a person would paste), empty when there is none.
 std::string clipboardText();
 
+// --- What a person sees over time --------------------------------------------------
+
+// The moments, in seconds of the display server's own clock, at which new pictures of
+// the window reached it during `duration` from now: on X11 the drawing that another
+// client sees (Damage events) within `area` of the window (x and y from the window's
+// top-left corner), drawing less than 2 ms apart being one picture put on in pieces;
+// on Wayland the commits of the window's surface that carry a new buffer, as the
+// compositor receives them.
+std::vector<double> pictureTimes(Window window, const Geometry& area, Seconds duration);
+// The display's refresh rate, and where the desktop can change it (the compositor's
+// headless output takes any mode; Xvfb's retraces come at 60 Hz), a new one.
+int refreshRate();
+bool setRefreshRate(int hertz);
+
 } // namespace e2e

@@ -45,6 +45,10 @@ public:
     virtual bool screenshot(const std::optional<Geometry>& area, const std::filesystem::path& path) = 0;
     virtual bool screenshotOfWindow(Window window, const std::filesystem::path& path) = 0;
     virtual std::string clipboardText() = 0;
+
+    virtual std::vector<double> pictureTimes(Window window, const Geometry& area, Seconds duration) = 0;
+    virtual int refreshRate() = 0;
+    virtual bool setRefreshRate(int hertz) = 0;
 };
 
 // Each starts its display server and what it needs with it; throws with the reason

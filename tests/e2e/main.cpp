@@ -84,9 +84,10 @@ int main(int argc, char** argv)
     const int result = RUN_ALL_TESTS();
     e2e::Desktop::stop();
     if (result == 0) {
-        // The desktop's log is kept only for a failing run.
+        // The desktop's logs are kept only for a failing run.
         std::error_code ignored;
         std::filesystem::remove(artifacts / "desktop.log", ignored);
+        std::filesystem::remove(artifacts / "compositor.log", ignored);
         std::filesystem::remove(artifacts, ignored); // only when empty
     }
     return result;

@@ -1,7 +1,8 @@
 // The Wayland desktop: sway, a wlroots compositor, on its headless back end, with
 // every window floating and undecorated; windows found and activated through its
 // IPC (swaymsg), keys sent by a virtual keyboard of our own, screenshots by grim,
-// the clipboard read by wl-paste. There is no mouse.
+// the clipboard read by wl-paste, pictures counted in its protocol log. There is no
+// mouse.
 //
 // sway will not run as root: when the tests run as root, the compositor runs as the
 // user nobody, in a runtime folder of its own (mode 0700) that holds its sockets;
@@ -14,8 +15,10 @@
 #include <QJsonObject>
 
 #include <fstream>
+#include <map>
 #include <regex>
 #include <stdexcept>
+#include <utility>
 
 #include "tests/e2e/desktop_platform.h"
 
@@ -192,6 +195,10 @@ public:
         return result.exitCode == 0 ? result.output : std::string();
     }
 
+    std::vector<double> pictureTimes(Window window, const Geometry& area, Seconds duration) override;
+    int refreshRate() override { return refreshRate_; }
+    bool setRefreshRate(int hertz) override;
+
 private:
     CommandResult run(const std::vector<std::string>& argv, Seconds timeout = Seconds(10)) const
     {
@@ -220,6 +227,8 @@ private:
     }
 
     std::filesystem::path log_;
+    std::filesystem::path protocolLog_; // every request the compositor receives
+    int refreshRate_ = 60;
     OwnedFolder runtime_;       // the compositor's, with its sockets
     OwnedFolder clientRuntime_; // the programs' on the desktop
     std::filesystem::path socket_;
@@ -251,13 +260,17 @@ WaylandDesktop::WaylandDesktop(const std::filesystem::path& log) : log_(log)
             }
         }
     }
+    // libwayland writes every request the compositor receives, with the time it came,
+    // to the compositor's log: what the pacing scenarios count pictures by.
     const char* path = std::getenv("PATH");
+    protocolLog_ = log_.parent_path() / "compositor.log";
     compositor_ = Process::start({"sway", "--config", (runtime / "config").string()},
                                  {"PATH=" + std::string(path ? path : "/usr/bin:/bin"), "HOME=" + runtime.string(),
                                   "XDG_RUNTIME_DIR=" + runtime.string(), "XDG_CONFIG_HOME=" + runtime.string(),
                                   "SWAYSOCK=" + ipcSocket_.string(), "WLR_BACKENDS=headless",
-                                  "WLR_HEADLESS_OUTPUTS=1", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"},
-                                 runtime, log_, options);
+                                  "WLR_HEADLESS_OUTPUTS=1", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman",
+                                  "WAYLAND_DEBUG=server"},
+                                 runtime, protocolLog_, options);
 
     // Ready once its display socket is there and its IPC answers.
     const auto deadline = Clock::now() + Seconds(15);
@@ -274,7 +287,7 @@ WaylandDesktop::WaylandDesktop(const std::filesystem::path& log) : log_(log)
         sleepFor(Seconds(0.05));
     }
     if (socket_.empty() || !compositor_.running()) {
-        throw std::runtime_error("the compositor did not start; see " + log_.string());
+        throw std::runtime_error("the compositor did not start; see " + protocolLog_.string());
     }
 
     // Started once for the whole run, so that the seat has its keyboard before any
@@ -302,6 +315,68 @@ std::vector<View> WaylandDesktop::views() const
         collectViews(QJsonDocument::fromJson(QByteArray::fromStdString(tree.output)).object(), result);
     }
     return result;
+}
+
+bool WaylandDesktop::setRefreshRate(int hertz)
+{
+    command("output HEADLESS-1 mode --custom " + std::to_string(Desktop::Width) + "x" +
+            std::to_string(Desktop::Height) + "@" + std::to_string(hertz) + "Hz");
+    const CommandResult outputs = run({"swaymsg", "--raw", "-t", "get_outputs"});
+    for (const QJsonValue output : QJsonDocument::fromJson(QByteArray::fromStdString(outputs.output)).array()) {
+        const int milliHertz = output.toObject().value("current_mode").toObject().value("refresh").toInt();
+        if (milliHertz == hertz * 1000) {
+            refreshRate_ = hertz;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The protocol log's lines, as libwayland writes them: the time in milliseconds (a
+// 32-bit count of microseconds, so it wraps every 71 minutes), then the request:
+//   [3819768.551] wl_surface@9.attach(wl_buffer@31, 0, 0)
+//   [3819768.561] wl_surface@9.commit()
+// A commit carries a new picture when an attach of a buffer (not nil) came before it;
+// a picture is the whole surface. The busiest surface is the window's: nothing else
+// draws while a scenario counts.
+std::vector<double> WaylandDesktop::pictureTimes(Window, const Geometry&, Seconds duration)
+{
+    const std::uintmax_t from = std::filesystem::file_size(protocolLog_);
+    sleepFor(duration);
+    std::ifstream log(protocolLog_);
+    log.seekg(static_cast<std::streamoff>(from));
+    static const std::regex request(R"(^\[\s*(\d+)\.(\d+)\]\s+wl_surface@(\d+)\.(attach|commit)\((.*)\))");
+    constexpr double Wrap = 4294967.296; // milliseconds
+    std::map<std::string, bool> attached;
+    std::map<std::string, std::vector<double>> pictures;
+    double previous = 0;
+    double unwrapped = 0;
+    std::string line;
+    std::smatch match;
+    while (std::getline(log, line)) {
+        if (!std::regex_search(line, match, request)) {
+            continue;
+        }
+        double at = std::stod(match[1].str()) + std::stod(match[2].str()) / 1000 + unwrapped;
+        if (at < previous - Wrap / 2) {
+            unwrapped += Wrap;
+            at += Wrap;
+        }
+        previous = at;
+        const std::string surface = match[3].str();
+        if (match[4] == "attach") {
+            attached[surface] = !match[5].str().starts_with("nil");
+        } else if (std::exchange(attached[surface], false)) {
+            pictures[surface].push_back(at / 1000);
+        }
+    }
+    std::vector<double> busiest;
+    for (auto& [surface, times] : pictures) {
+        if (times.size() > busiest.size()) {
+            busiest = std::move(times);
+        }
+    }
+    return busiest;
 }
 
 } // namespace

@@ -1,9 +1,15 @@
 // The X11 desktop: a virtual X server with openbox as its window manager; windows
 // found, activated and typed into through xdotool, seen through xwininfo and xprop,
-// photographed with ImageMagick's import, the clipboard read with xclip.
+// photographed with ImageMagick's import, the clipboard read with xclip; the
+// window's drawing seen through the Damage extension.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 #include <regex>
 #include <sstream>
@@ -122,6 +128,11 @@ public:
         const CommandResult result = run({"xclip", "-selection", "clipboard", "-o"}, Seconds(3));
         return result.exitCode == 0 ? result.output : std::string();
     }
+
+    std::vector<double> pictureTimes(Window window, const Geometry& area, Seconds duration) override;
+    // Xvfb's own retraces, which its Present extension tells of.
+    int refreshRate() override { return 60; }
+    bool setRefreshRate(int hertz) override { return hertz == 60; }
 
 private:
     CommandResult run(const std::vector<std::string>& argv, Seconds timeout = Seconds(10)) const
@@ -244,6 +255,56 @@ bool X11Desktop::screenshot(const std::optional<Geometry>& area, const std::file
     }
     argv.push_back("png:" + path.string());
     return run(argv).exitCode == 0;
+}
+
+// Drawing closer than this is one picture, put on the window in pieces.
+constexpr double OnePicture = 0.002;
+
+std::vector<double> X11Desktop::pictureTimes(Window window, const Geometry& area, Seconds duration)
+{
+    xcb_connection_t* x11 = xcb_connect(display_.c_str(), nullptr);
+    const xcb_query_extension_reply_t* damage =
+        xcb_connection_has_error(x11) == 0 ? xcb_get_extension_data(x11, &xcb_damage_id) : nullptr;
+    if (damage == nullptr || damage->present == 0) {
+        xcb_disconnect(x11);
+        throw std::runtime_error("the X server offers no Damage extension");
+    }
+    std::free(xcb_damage_query_version_reply(x11, xcb_damage_query_version(x11, 1, 1), nullptr));
+    // Every rectangle drawn on the window, as it is drawn. The server reports the
+    // whole window at once when the watch begins: that is no picture, and comes
+    // before the answer to a round trip.
+    xcb_damage_create(x11, xcb_generate_id(x11), static_cast<xcb_drawable_t>(window),
+                      XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    std::free(xcb_get_input_focus_reply(x11, xcb_get_input_focus(x11), nullptr));
+    while (xcb_generic_event_t* event = xcb_poll_for_event(x11)) {
+        std::free(event);
+    }
+    std::vector<double> times;
+    double lastDrawn = -1;
+    const auto end = Clock::now() + duration;
+    while (Clock::now() < end && xcb_connection_has_error(x11) == 0) {
+        pollfd socket{xcb_get_file_descriptor(x11), POLLIN, 0};
+        ::poll(&socket, 1, 20);
+        while (xcb_generic_event_t* event = xcb_poll_for_event(x11)) {
+            if ((event->response_type & 0x7F) == damage->first_event + XCB_DAMAGE_NOTIFY) {
+                const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(event);
+                const xcb_rectangle_t& drawn = notify->area;
+                // The server's time of the drawing, in milliseconds.
+                const double at = notify->timestamp / 1000.0;
+                const bool inArea = drawn.x < area.x + area.width && drawn.x + drawn.width > area.x &&
+                                    drawn.y < area.y + area.height && drawn.y + drawn.height > area.y;
+                if (inArea) {
+                    if (times.empty() || at - lastDrawn >= OnePicture) {
+                        times.push_back(at);
+                    }
+                    lastDrawn = at;
+                }
+            }
+            std::free(event);
+        }
+    }
+    xcb_disconnect(x11);
+    return times;
 }
 
 } // namespace

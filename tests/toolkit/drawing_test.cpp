@@ -4,6 +4,8 @@
 // where it was drawn on; and the flip swaps the two buffers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -58,6 +60,21 @@ Scene freshScene()
     scene.square = createSprite(2, 2);
     fillSprite(scene.square, 0x00FF00);
     return scene;
+}
+
+// Pixels that differ between two pictures outside every one of the places.
+int pixelsChangedOutside(const std::vector<raster::Rect>& places, const raster::Image& a, const raster::Image& b)
+{
+    int outside = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const bool inPlace = std::any_of(places.begin(), places.end(), [x, y](const raster::Rect& r) {
+                return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+            });
+            outside += a.at(x, y) != b.at(x, y) && !inPlace;
+        }
+    }
+    return outside;
 }
 
 struct Case {
@@ -162,7 +179,8 @@ TEST(DrawingScreen, FlipSwapsTheBuffers)
 }
 
 // Frames as a program draws them, flipping after each, so that every buffer meets
-// again the cover it held, with other places drawn on it, or a cover that changed.
+// again the cover it held, with other places drawn on it, or a cover that changed;
+// and no pixel changes from one flip to the next outside the places said to change.
 TEST(DrawingScreen, EveryFrameHoldsWhatWasDrawnAlthoughBuffersAreReused)
 {
     const Scene s = freshScene();
@@ -221,6 +239,7 @@ TEST(DrawingScreen, EveryFrameHoldsWhatWasDrawnAlthoughBuffersAreReused)
         {"splash after the dots", nothing, picture(s.screen, 0, 0), expectPicture(s.screenPicture, 0, 0), {{2, 1}}},
         {"splash, last", nothing, picture(s.screen, 0, 0), expectPicture(s.screenPicture, 0, 0), {}},
     };
+    raster::Image before = raster::colours(drawing::shownPicture());
     for (const Frame& frame : frames) {
         frame.before();
         clearScreen(0); // as every frame begins
@@ -231,8 +250,40 @@ TEST(DrawingScreen, EveryFrameHoldsWhatWasDrawnAlthoughBuffersAreReused)
             drawSprite(frame.dots ? dot : s.square, x, y);
             raster::blit(expected, frame.dots ? filled(1, 1, 0x0000FF) : filled(2, 2, 0x00FF00), x, y);
         }
-        EXPECT_EQ(raster::colours(drawing::flipBuffers()).pixels, expected.pixels) << frame.name;
+        const raster::Image shown = raster::colours(drawing::flipBuffers());
+        EXPECT_EQ(shown.pixels, expected.pixels) << frame.name;
+        EXPECT_EQ(pixelsChangedOutside(drawing::changedPlaces(), before, shown), 0) << frame.name;
+        before = shown;
     }
+}
+
+// Where the picture changes from one flip to the next: nothing of a frame drawn as
+// the one before, the places of the squares that moved, the whole screen for a new
+// cover (and at the first flip, with nothing known of what the screen showed).
+TEST(DrawingScreen, ChangedPlacesAreWhereThePictureChanged)
+{
+    const Scene s = freshScene();
+    const auto frame = [&s](Sprite cover, std::vector<std::pair<int, int>> squares) {
+        clearScreen(0);
+        drawSprite(cover, 0, 0);
+        for (const auto& [x, y] : squares) {
+            drawSprite(s.square, x, y);
+        }
+        drawing::flipBuffers();
+        std::vector<std::array<int, 4>> places;
+        for (const raster::Rect& place : drawing::changedPlaces()) {
+            places.push_back({place.left, place.top, place.right, place.bottom});
+        }
+        std::sort(places.begin(), places.end());
+        return places;
+    };
+    using Places = std::vector<std::array<int, 4>>;
+    const Places whole = {{0, 0, Width, Height}};
+
+    EXPECT_EQ(frame(s.screen, {{0, 0}, {2, 2}}), whole) << "the first flip";
+    EXPECT_EQ(frame(s.screen, {{0, 0}, {2, 2}}), Places{}) << "the same frame, on the other buffer";
+    EXPECT_EQ(frame(s.screen, {{0, 0}, {4, 1}}), (Places{{2, 2, 4, 4}, {4, 1, 6, 3}})) << "a square moved";
+    EXPECT_EQ(frame(s.larger, {{0, 0}, {4, 1}}), whole) << "another cover";
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The drawing screen: what a flip presents, and how it is stretched over the window.
+#include <QGuiApplication>
 #include <QImage>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QScreen>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -108,5 +110,46 @@ INSTANTIATE_TEST_SUITE_P(WindowSizes, StretchedScreen,
                          [](const ::testing::TestParamInfo<QSize>& info) {
                              return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
                          });
+
+// What the window holds after each flip, where only the changes are painted, read
+// back from the window system's copy of the window (the backing store, where a place
+// left unpainted keeps an older frame): the picture that the whole frame paints, at
+// the start size and stretched by whole and by odd factors, while squares move, grow
+// from 4 x 4 to 8 x 8 (a display-mode switch), stay put or vanish.
+TEST_F(QtToolkitTest, EveryFrameShowsThePictureWholeThoughOnlyItsChangesArePainted)
+{
+    const toolkit::Sprite background = toolkit::createSprite(ClientWidth, ClientHeight);
+    toolkit::fillSprite(background, 0x000000);
+    const toolkit::Sprite smallSquare = toolkit::createSprite(4, 4);
+    toolkit::fillSprite(smallSquare, 0xFFFFFF);
+    const toolkit::Sprite largeSquare = toolkit::createSprite(8, 8);
+    toolkit::fillSprite(largeSquare, 0xFFFFFF);
+    QMainWindow& window = *inspect::mainWindow();
+    QWidget& screen = *inspect::screenWidget();
+
+    for (const QSize size : {QSize(ClientWidth, ClientHeight), QSize(2 * ClientWidth, ClientHeight),
+                             QSize(701, 333), QSize(300, 157)}) {
+        window.resize(window.size() + size - screen.size());
+        toolkit::pollEvent();
+        ASSERT_EQ(screen.size(), size);
+        for (int frame = 0; frame < 8; ++frame) {
+            toolkit::clearScreen(0);
+            toolkit::drawSprite(background, 0, 0);
+            const bool large = frame >= 4;
+            for (int k = 0; k < (frame == 6 ? 0 : 5); ++k) {
+                const int moving = k < 3 ? frame * 4 : 0;
+                toolkit::drawSprite(large ? largeSquare : smallSquare, 100 * k + moving, 60 + 37 * k + moving);
+            }
+            toolkit::flip();
+
+            const QImage held = QGuiApplication::primaryScreen()
+                                    ->grabWindow(window.winId())
+                                    .toImage()
+                                    .copy(QRect(screen.mapTo(&window, QPoint(0, 0)), size))
+                                    .convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(held, shown()) << size.width() << " x " << size.height() << ", frame " << frame;
+        }
+    }
+}
 
 } // namespace

@@ -10,6 +10,7 @@
 //   on it since; when the same cover comes again, only those places are put back.
 #include "toolkit/common/drawing.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,7 @@ struct Drawing {
     raster::Image shown;
     Contents hiddenContents;
     Contents shownContents;
+    std::vector<raster::Rect> changed; // by the last flip
     bool coverPending = false;
     Cover pendingCover;
     std::vector<raster::Image> sprites;
@@ -126,6 +128,42 @@ void noteDrawnOver(const raster::Rect& place)
     contents.drawnOver.push_back(place);
 }
 
+bool samePixels(const raster::Image& a, const raster::Image& b, const raster::Rect& place)
+{
+    const int left = std::max(place.left, 0);
+    const int right = std::min(place.right, a.width);
+    for (int y = std::max(place.top, 0); y < std::min(place.bottom, a.height); ++y) {
+        const auto row = static_cast<std::ptrdiff_t>(y) * a.width;
+        if (left < right && !std::equal(a.pixels.begin() + row + left, a.pixels.begin() + row + right,
+                                        b.pixels.begin() + row + left)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What differs between the hidden buffer, about to be shown, and the picture shown
+// now: each buffer is its cover but where it was drawn on, so with the same cover
+// they can differ only in those places.
+void noteChangedPlaces()
+{
+    Drawing& d = drawingState();
+    d.changed.clear();
+    const Contents& next = d.hiddenContents;
+    const Contents& now = d.shownContents;
+    if (!next.known || !now.known || !(next.cover == now.cover)) {
+        d.changed.push_back(raster::Rect{0, 0, d.hidden.width, d.hidden.height});
+        return;
+    }
+    for (const std::vector<raster::Rect>* places : {&next.drawnOver, &now.drawnOver}) {
+        for (const raster::Rect& place : *places) {
+            if (!samePixels(d.hidden, d.shown, place)) {
+                d.changed.push_back(place);
+            }
+        }
+    }
+}
+
 bool coversHiddenBuffer(const raster::Image& image, int x, int y)
 {
     const raster::Image& hidden = drawingState().hidden;
@@ -160,10 +198,16 @@ const raster::Image& shownPicture()
 const raster::Image& flipBuffers()
 {
     settleCover();
+    noteChangedPlaces();
     Drawing& d = drawingState();
     std::swap(d.hidden, d.shown);
     std::swap(d.hiddenContents, d.shownContents);
     return d.shown;
+}
+
+const std::vector<raster::Rect>& changedPlaces()
+{
+    return drawingState().changed;
 }
 
 void releaseAll()

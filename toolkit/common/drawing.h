@@ -5,6 +5,8 @@
 // picture here is kept for a screen: its pixels carry raster::Opaque, so that the
 // desktop hands the shown picture to Qt as it stands, without converting it.
 
+#include <vector>
+
 #include "toolkit/common/raster.h"
 
 namespace toolkit::drawing {
@@ -19,6 +21,11 @@ const raster::Image& shownPicture();
 // the picture shown so far becomes the hidden buffer, to be drawn on anew. Nothing
 // is copied. Returns the shown picture.
 const raster::Image& flipBuffers();
+// Where the picture that the last flip showed differs from the one shown before it:
+// the places drawn on in either picture (each drawn on its cover), those whose pixels
+// differ; the whole screen where the two are not known to share their cover. Empty
+// when the picture is the same.
+const std::vector<raster::Rect>& changedPlaces();
 // Forgets every sprite and both buffers.
 void releaseAll();
 

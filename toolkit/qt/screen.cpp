@@ -1,15 +1,23 @@
-// The drawing screen: the flip swaps the two buffers, paints the new frame at once
-// and then holds the caller to the frame pace.
+// The drawing screen: the flip waits for a retrace of the display, swaps the two
+// buffers and paints the new frame at once where it changed, and then holds the
+// caller to the frame pace.
 #include "toolkit/qt/screen.h"
 
+#include <QGuiApplication>
+#include <QMainWindow>
 #include <QPaintEvent>
 #include <QPainter>
-#include <chrono>
-#include <optional>
+#include <QRegion>
+#include <QScreen>
+#include <QWindow>
+#include <memory>
 #include <thread>
 
 #include "toolkit/common/drawing.h"
+#include "toolkit/common/frame_pace.h"
 #include "toolkit/qt/qt_services.h"
+#include "toolkit/qt/wayland_retraces.h"
+#include "toolkit/qt/x11_retraces.h"
 #include "toolkit/desktop_services.h"
 
 namespace toolkit::qt {
@@ -33,18 +41,47 @@ void ScreenWidget::openFrame()
     update();
 }
 
-void ScreenWidget::present()
+bool ScreenWidget::flipPicture()
 {
     if (front.isNull()) {
-        return; // no screen opened
+        return false; // no screen opened
     }
     showPicture(drawing::flipBuffers());
-    repaint();
+    for (const raster::Rect& place : drawing::changedPlaces()) {
+        unpainted += onScreen(place);
+    }
+    return true;
+}
+
+// A frame that shows the same picture as the one before still goes to the display,
+// as one pixel, so that the display takes a picture at every frame: the pace is the
+// same whatever the program draws, and on Wayland each picture's frame callback
+// paces the next.
+void ScreenWidget::paintChanges()
+{
+    repaint(unpainted.isEmpty() ? QRegion(0, 0, 1, 1) : unpainted);
+    unpainted = QRegion();
+}
+
+// The widget's pixels that show a place of the picture. Nearest-neighbour sampling
+// takes widget pixel x from picture pixel x * pictureWidth / widgetWidth, give or take
+// one at the edges: one more pixel on each side is painted, with what it shows already.
+QRect ScreenWidget::onScreen(const raster::Rect& place) const
+{
+    const auto scaled = [](int at, int widget, int picture) {
+        return static_cast<int>(static_cast<long long>(at) * widget / picture);
+    };
+    const int left = scaled(place.left, width(), front.width()) - 1;
+    const int top = scaled(place.top, height(), front.height()) - 1;
+    const int right = scaled(place.right, width(), front.width()) + 2;
+    const int bottom = scaled(place.bottom, height(), front.height()) + 2;
+    return QRect(left, top, right - left, bottom - top) & rect();
 }
 
 void ScreenWidget::closeFrame()
 {
     front = QImage();
+    unpainted = QRegion();
 }
 
 // The drawing screen's pixels are 0xFFRRGGBB, Qt's RGB32 as it stands: the image
@@ -56,6 +93,9 @@ void ScreenWidget::showPicture(const raster::Image& picture)
                    picture.width * static_cast<int>(sizeof(std::uint32_t)), QImage::Format_RGB32);
 }
 
+// Painted only within the event's region (the changes of a flip, or what Qt itself
+// needs painted anew): the painter clips the whole picture's drawing to it, so every
+// pixel is the one the whole picture puts there.
 void ScreenWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -72,26 +112,63 @@ void ScreenWidget::paintEvent(QPaintEvent*)
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+namespace pacing = toolkit::pacing;
 
+// The flip's pace, and the retraces of the display under the main window where the
+// window system tells of them (Present on X11, frame callbacks on Wayland).
 struct Pace {
-    int framesPerSecond = 0;
-    std::optional<Clock::time_point> previousFlipEnd;
+    pacing::FramePace frames;
+    std::unique_ptr<toolkit::qt::X11Retraces> x11;
+    std::unique_ptr<toolkit::qt::WaylandRetraces> wayland;
 };
 Pace pace;
 
-// One frame period past the end of the previous flip. The period is a little shorter
-// than 1/fps (1/31 s at 30) so that a display refreshing at the frame rate is not
-// missed by a hair.
-void keepFramePace()
+void openRetraces()
 {
-    if (pace.framesPerSecond > 0 && pace.previousFlipEnd) {
-        const std::chrono::duration<double> period(1.0 / (pace.framesPerSecond + 1));
-        std::this_thread::sleep_until(*pace.previousFlipEnd +
-                                      std::chrono::duration_cast<Clock::duration>(period));
+    QMainWindow* window = toolkit::qt::mainWindow();
+    if (window == nullptr || window->windowHandle() == nullptr) {
+        return;
     }
-    pace.previousFlipEnd = Clock::now();
+    if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+        pace.x11 = toolkit::qt::X11Retraces::open(static_cast<std::uint32_t>(window->winId()));
+    } else {
+        pace.wayland = toolkit::qt::WaylandRetraces::open(*window->windowHandle());
+    }
 }
+
+// The drawing screen on the desktop, as the flip's pace sees a display.
+struct DesktopDisplay {
+    toolkit::qt::ScreenWidget* screen;
+
+    pacing::Clock::time_point now() const { return pacing::Clock::now(); }
+    bool waitForRetrace(pacing::Clock::time_point deadline)
+    {
+        if (pace.x11) {
+            return pace.x11->waitForRetrace(deadline);
+        }
+        if (pace.wayland) {
+            return pace.wayland->waitForRetrace(deadline);
+        }
+        return false;
+    }
+    void present()
+    {
+        if (screen == nullptr || !screen->flipPicture()) {
+            return;
+        }
+        if (pace.wayland && !pace.wayland->beforePicture()) {
+            return; // painted with a later frame, with the changes of both
+        }
+        screen->paintChanges();
+        if (pace.x11) {
+            pace.x11->afterPicture();
+        }
+        if (pace.wayland) {
+            pace.wayland->afterPicture();
+        }
+    }
+    void sleepUntil(pacing::Clock::time_point moment) { std::this_thread::sleep_until(moment); }
+};
 
 } // namespace
 
@@ -107,20 +184,22 @@ void openScreen(int width, int height)
     drawing::resizeHiddenBuffer(width, height);
     if (qt::ScreenWidget* screen = qt::screenWidget()) {
         screen->openFrame();
+        openRetraces();
     }
 }
 
 void setFrameRate(int framesPerSecond)
 {
-    pace.framesPerSecond = framesPerSecond;
+    pacing::setFrameRate(pace.frames, framesPerSecond);
 }
 
 void flip()
 {
-    if (qt::ScreenWidget* screen = qt::screenWidget()) {
-        screen->present();
+    if (const QMainWindow* window = qt::mainWindow(); window != nullptr && window->screen() != nullptr) {
+        pacing::setRefreshRate(pace.frames, window->screen()->refreshRate());
     }
-    keepFramePace();
+    DesktopDisplay display{qt::screenWidget()};
+    pacing::flip(pace.frames, display);
 }
 
 namespace qt {

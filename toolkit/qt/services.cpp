@@ -14,6 +14,7 @@
 #include "toolkit/common/drawing.h"
 #include "toolkit/qt/display_check.h"
 #include "toolkit/qt/qt_services.h"
+#include "toolkit/qt/wayland_decorations.h"
 #include "toolkit/desktop_services.h"
 
 namespace {
@@ -93,6 +94,7 @@ std::string startServices()
         return missing;
     }
     keepSettingsUnsaved();
+    qt::leaveDecorationsToCompositor();
     heldMessages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(holdStartMessage);
     application = std::make_unique<QApplication>(argumentCount, arguments);

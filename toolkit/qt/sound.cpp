@@ -83,8 +83,10 @@ void startSound()
         return;
     }
     // Headphones may switch OpenAL Soft to HRTF, which places a stereo source's two
-    // channels in space: the tone has no spatial effect, so none.
-    const ALCint attributes[] = {ALC_HRTF_SOFT, ALC_FALSE, 0};
+    // channels in space: the tone has no spatial effect, so none. The output limiter
+    // would never act on a tone that peaks at 0.2 of full scale, yet it works out a
+    // gain for every sample, silent or not: about a third of the mixer's time.
+    const ALCint attributes[] = {ALC_HRTF_SOFT, ALC_FALSE, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
     sound.context = alcCreateContext(sound.device, attributes);
     if (sound.context == nullptr || alcMakeContextCurrent(sound.context) == ALC_FALSE) {
         qt::releaseSound();
