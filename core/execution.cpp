@@ -41,11 +41,6 @@ private:
 };
 const DecodedInstructionTable DecodedInstructions;
 
-void skipNext(MachineState& machine)
-{
-    machine.PC = addressPlus(machine.PC, 2);
-}
-
 // A jump to the address it stands at, the way programs end, leaves PC as it is and
 // writes nothing there: the next step's fetch then need not wait for this step's
 // look-up of the target, and a program that has ended runs as fast as it can.
@@ -55,6 +50,14 @@ void jumpTo(MachineState& machine, std::int32_t target)
         machine.PC = target;
     }
     machine.jumped = 1;
+}
+
+// A skip that is taken passes over the next instruction: it jumps to PC + 4, where
+// its own 2 and the step's advance of 2 would take it together. As a jump, it
+// spares the step a second write of PC.
+void skipNext(MachineState& machine)
+{
+    jumpTo(machine, addressPlus(machine.PC, 4));
 }
 
 // The stack holds the address of the call itself; the return's normal advance
@@ -292,7 +295,9 @@ OpcodeText instructionAtPC(const MachineState& state)
     return opcodeText(readByte(state, state.PC), readByte(state, addressPlus(state.PC, 1)));
 }
 
-void executeStep(Machine& m)
+// Starts on a cache line: the step is the hot path, and its speed moved by a tenth
+// with the place the linker happened to give it.
+[[gnu::aligned(64)]] void executeStep(Machine& m)
 {
     MachineState& machine = m.state;
     if (stepDelayTimer(machine)) {
