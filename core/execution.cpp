@@ -228,9 +228,9 @@ void loadRegisters(MachineState& machine, std::int32_t address, std::uint8_t x)
 }
 
 // The instruction table, a row a line. Every row reads vx and vy, V[X] and V[Y],
-// before it writes a register. Inlined into the step, so that the decoded
-// instruction stays in registers.
-[[gnu::always_inline]] inline void execute(DecodedInstruction op, Machine& m)
+// before it writes a register. Inlined into the step, where each row reads from
+// the table's entry only the operands it uses.
+[[gnu::always_inline]] inline void execute(const DecodedInstruction& op, Machine& m)
 {
     MachineState& machine = m.state;
     FrameBuffer& frameBuffer = m.frameBuffer;
