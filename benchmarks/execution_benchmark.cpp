@@ -1,10 +1,10 @@
 // The execution step on the workloads that matter for the headless runner: ordinary
 // programs (arithmetic, random bytes, skips, small sprites), 16 x 16 sprites, key
-// polls, and the built-in program. Each workload runs twice, on the core's step and
-// on a plain interpreter of the same machine (plain_interpreter.h), and the end of
-// the output holds both rates and their ratio. Each workload loops for good and
-// never starts the sound timer, so the scripted toolkit records nothing while it
-// runs.
+// polls, the built-in program, and a program that has ended in a jump to itself.
+// Each workload runs twice, on the core's step and on a plain interpreter of the
+// same machine (plain_interpreter.h), and the end of the output holds both rates and
+// their ratio. Each workload loops for good and never starts the sound timer, so the
+// scripted toolkit records nothing while it runs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -114,6 +114,15 @@ void keyPolls(benchmark::State& state, StepFunction step)
     runSteps(state, *m, step);
 }
 
+// A program that has ended, the way test programs end: a jump to itself, for good.
+void haltedProgram(benchmark::State& state, StepFunction step)
+{
+    const auto m = machineRunning({
+        0x1200, // 200: jump to 200
+    });
+    runSteps(state, *m, step);
+}
+
 // The walkers of the built-in program: self-rewritten code, calls, random bytes and
 // one-pixel draws.
 void builtInProgram(benchmark::State& state, StepFunction step)
@@ -135,6 +144,7 @@ constexpr Workload Workloads[] = {
     {"largeSprites", largeSprites},
     {"keyPolls", keyPolls},
     {"builtInProgram", builtInProgram},
+    {"haltedProgram", haltedProgram},
 };
 
 constexpr const char* CoreSide = "core";

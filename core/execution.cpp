@@ -11,65 +11,53 @@ namespace lumvexor {
 
 namespace {
 
-constexpr std::string_view HexDigits = "0123456789ABCDEF";
 constexpr std::int32_t FlagRegister = 0xF;
 
-// The text of every byte, two upper-case hexadecimal characters: an instruction's
-// text is two look-ups, built once at compile time.
-using ByteText = std::array<char, 2>;
-constexpr std::array<ByteText, 256> ByteTexts = [] {
-    std::array<ByteText, 256> texts{};
-    for (std::size_t byte = 0; byte < texts.size(); ++byte) {
-        texts[byte] = {HexDigits[byte >> 4], HexDigits[byte & 0xF]};
-    }
-    return texts;
-}();
-
-// The text of every byte as a sprite row, eight "0" and "1" characters.
-constexpr std::array<BinaryRowText, 256> BinaryRowTexts = [] {
-    std::array<BinaryRowText, 256> texts{};
-    for (std::size_t byte = 0; byte < texts.size(); ++byte) {
-        for (std::size_t bit = 0; bit < 8; ++bit) {
-            texts[byte][bit] = (byte & (0x80u >> bit)) != 0 ? '1' : '0';
+// Every instruction, decoded from its text once, by its two bytes; made before main
+// runs. Decoding is a pure function of the two bytes, so an entry holds for good,
+// for any program. The step looks up the two bytes it reads at PC, never PC itself:
+// a program that rewrites its own code (the built-in program does) runs the new
+// instruction at once.
+class DecodedInstructionTable {
+public:
+    DecodedInstructionTable()
+    {
+        for (unsigned high = 0; high < 256; ++high) {
+            for (unsigned low = 0; low < 256; ++low) {
+                entries[keyOf(high, low)] = decodeInstruction(opcodeText(high, low));
+            }
         }
     }
-    return texts;
-}();
 
-// The operand fields, read back from the instruction's characters once per step;
-// the rows take what they need from here.
-struct Operands {
-    std::int32_t x;   // c2: a register
-    std::int32_t y;   // c3: a register
-    std::int32_t n;   // c4
-    std::int32_t nn;  // c3 c4
-    std::int32_t nnn; // c2 c3 c4
+    const DecodedInstruction& operator()(std::uint8_t high, std::uint8_t low) const
+    {
+        return entries[keyOf(high, low)];
+    }
+
+private:
+    static std::size_t keyOf(std::uint8_t high, std::uint8_t low) { return std::size_t{high} << 8 | low; }
+
+    std::array<DecodedInstruction, 0x10000> entries;
 };
+const DecodedInstructionTable DecodedInstructions;
 
-Operands readOperands(const OpcodeText& op)
-{
-    return {.x = parseHex({&op[1], 1}),
-            .y = parseHex({&op[2], 1}),
-            .n = parseHex({&op[3], 1}),
-            .nn = parseHex({&op[2], 2}),
-            .nnn = parseHex({&op[1], 3})};
-}
-
-// The characters c3 c4 as one switch key, so that a row's case compares both.
-constexpr int characterPair(char c3, char c4)
-{
-    return c3 << 8 | c4;
-}
-
-void skipNext(MachineState& machine)
-{
-    machine.PC = addressPlus(machine.PC, 2);
-}
-
+// A jump to the address it stands at, the way programs end, leaves PC as it is and
+// writes nothing there: the next step's fetch then need not wait for this step's
+// look-up of the target, and a program that has ended runs as fast as it can.
 void jumpTo(MachineState& machine, std::int32_t target)
 {
-    machine.PC = target;
+    if (target != machine.PC) {
+        machine.PC = target;
+    }
     machine.jumped = 1;
+}
+
+// A skip that is taken passes over the next instruction: it jumps to PC + 4, where
+// its own 2 and the step's advance of 2 would take it together. As a jump, it
+// spares the step a second write of PC.
+void skipNext(MachineState& machine)
+{
+    jumpTo(machine, addressPlus(machine.PC, 4));
 }
 
 // The stack holds the address of the call itself; the return's normal advance
@@ -94,10 +82,25 @@ void returnFromSubroutine(MachineState& machine)
     machine.PC = machine.stack[machine.SP];
 }
 
-void switchDisplayMode(FrameBuffer& frameBuffer, HostValues& host, DisplayMode mode)
+// The rows that do much, run seldom or call out of the core are kept out of the
+// step with noinline, so that the step stays small and holds nothing across a call.
+
+[[gnu::noinline]] void switchDisplayMode(Machine& m, DisplayMode mode)
 {
-    host.speed = mode == DisplayMode::HighRes ? HighResSpeed : NormalSpeed;
-    setDisplayMode(frameBuffer, mode);
+    m.host.speed = mode == DisplayMode::HighRes ? HighResSpeed : NormalSpeed;
+    setDisplayMode(m.frameBuffer, mode);
+}
+
+// 0010, 0011: the switch, then a message box that holds the machine until closed.
+[[gnu::noinline]] void greet(Machine& m, DisplayMode mode)
+{
+    switchDisplayMode(m, mode);
+    if (mode == DisplayMode::LowRes) {
+        toolkit::showMessageBox("VuzeZizezer", "WHO deactivated megachip?!");
+    } else {
+        // The accent is U+00B4, not an apostrophe.
+        toolkit::showMessageBox("VuzeZizezer", "WHO activated megachip?! I don\u00B4t even..");
+    }
 }
 
 // An instruction that matches no row changes nothing; it is only counted, with
@@ -112,164 +115,75 @@ void switchDisplayMode(FrameBuffer& frameBuffer, HostValues& host, DisplayMode m
     }
 }
 
-void restartProgram(Machine& machine)
+[[gnu::noinline]] void restartProgram(Machine& m)
 {
-    loadRomImageSequence(machine);
-    machine.state.jumped = 1; // PC stays at the program start the reset gave it
+    loadRomImageSequence(m);
+    m.state.jumped = 1; // PC stays at the program start the reset gave it
 }
 
-// The rows that do much or run seldom (0NNN, DXYN, EX.., FX..) are kept out of the
-// step with noinline, so that the step itself stays small and cheap for the common
-// rows. They take the text and the operands they use by value: in registers.
-
-// 0010 .. 00FF
-[[gnu::noinline]] void executeSystemRow(OpcodeText op, std::int32_t n, Machine& m)
+// 8XY4 .. 8XYE: the caller reads both operands before anything is written, and VF
+// is written before V[X], so with X = F the result replaces the flag.
+void setFlagThenResult(MachineState& machine, std::uint8_t x, unsigned flag, unsigned result)
 {
-    MachineState& machine = m.state;
-    FrameBuffer& frameBuffer = m.frameBuffer;
-    HostValues& host = m.host;
-    if (op[1] != '0') {
-        noteUnrecognised(machine);
-        return;
-    }
-    switch (op[2]) {
-    case '1':
-        if (op[3] == '0') { // 0010
-            switchDisplayMode(frameBuffer, host, DisplayMode::LowRes);
-            toolkit::showMessageBox("VuzeZizezer", "WHO deactivated megachip?!");
-        } else if (op[3] == '1') { // 0011
-            switchDisplayMode(frameBuffer, host, DisplayMode::HighRes);
-            // The accent is U+00B4, not an apostrophe.
-            toolkit::showMessageBox("VuzeZizezer", "WHO activated megachip?! I don\u00B4t even..");
-        } else {
-            noteUnrecognised(machine);
-        }
-        return;
-    case 'B': scrollUp(frameBuffer, n); return;   // 00BN
-    case 'C': scrollDown(frameBuffer, n); return; // 00CN
-    case 'E':
-        if (op[3] == '0') { // 00E0
-            clearFrameBuffer(frameBuffer);
-        } else if (op[3] == 'E') { // 00EE
-            returnFromSubroutine(machine);
-        } else {
-            noteUnrecognised(machine);
-        }
-        return;
-    case 'F':
-        switch (op[3]) {
-        case 'B': scrollRight(frameBuffer); return;                                // 00FB
-        case 'C': scrollLeft(frameBuffer); return;                                 // 00FC
-        case 'D': restartProgram(m); return;                                       // 00FD
-        case 'E': switchDisplayMode(frameBuffer, host, DisplayMode::LowRes); return;  // 00FE
-        case 'F': switchDisplayMode(frameBuffer, host, DisplayMode::HighRes); return; // 00FF
-        default: noteUnrecognised(machine); return;
-        }
-    default: noteUnrecognised(machine); return;
-    }
+    machine.V[FlagRegister] = static_cast<std::uint8_t>(flag);
+    machine.V[x] = static_cast<std::uint8_t>(result);
 }
 
-// 8XY0 .. 8XYE. Both operands are read before anything is written, and VF is
-// written before V[X], so with X = F the result replaces the flag.
-void executeArithmeticRow(const OpcodeText& op, const Operands& o, MachineState& machine)
+// The "1" characters of one sprite row's text, `offset` columns to the right: each
+// toggles its pixel. V[X] and V[Y] are read afresh for every one, so a coordinate
+// in VF follows the flag as the draw changes it.
+void drawRow(const LitColumns& row, std::int32_t offset, std::int32_t j, std::uint8_t x, std::uint8_t y,
+             MachineState& machine, FrameBuffer& frameBuffer)
 {
     auto& V = machine.V;
-    const std::int32_t x = o.x;
-    const unsigned a = V[x];
-    const unsigned b = V[o.y];
-    const auto setResult = [&](unsigned flag, unsigned result) {
-        V[FlagRegister] = static_cast<std::uint8_t>(flag);
-        V[x] = static_cast<std::uint8_t>(result);
-    };
-    switch (op[3]) {
-    case '0': V[x] = static_cast<std::uint8_t>(b); return;
-    case '1': V[x] = static_cast<std::uint8_t>(a | b); return;
-    case '2': V[x] = static_cast<std::uint8_t>(a & b); return;
-    case '3': V[x] = static_cast<std::uint8_t>(a ^ b); return;
-    case '4': setResult(a + b > 255 ? 1 : 0, a + b); return;
-    case '5': setResult(a >= b ? 1 : 0, a - b); return;
-    case '6': setResult(a & 1, a >> 1); return;
-    case '7': setResult(b >= a ? 1 : 0, b - a); return;
-    case 'E': setResult(a >> 7, a << 1); return;
-    default: noteUnrecognised(machine); return;
-    }
-}
-
-// One sprite row of text at row offset j: each "1" toggles its pixel. V[X] and V[Y]
-// are read afresh for every "1", so a coordinate in VF follows the flag as the draw
-// changes it.
-template <std::size_t Width>
-void drawRowText(const std::array<char, Width>& text, std::int32_t j, std::int32_t x, std::int32_t y,
-                 MachineState& machine, FrameBuffer& frameBuffer)
-{
-    auto& V = machine.V;
-    for (std::size_t i = 0; i < Width; ++i) {
-        if (text[i] == '1' && xorPixel(frameBuffer, V[x] + static_cast<std::int32_t>(i), V[y] + j)) {
+    for (std::uint8_t k = 0; k < row.count; ++k) {
+        if (xorPixel(frameBuffer, V[x] + offset + row.columns[k], V[y] + j)) {
             V[FlagRegister] = 1;
         }
     }
 }
 
-// A row of a 16 x 16 sprite: the texts of its two bytes side by side.
-std::array<char, 16> wideRow(std::uint8_t left, std::uint8_t right)
-{
-    const BinaryRowText leftText = binaryRow(left);
-    const BinaryRowText rightText = binaryRow(right);
-    std::array<char, 16> text{};
-    std::copy(leftText.begin(), leftText.end(), text.begin());
-    std::copy(rightText.begin(), rightText.end(), text.begin() + 8);
-    return text;
-}
-
-// DXYN: N rows of 8 pixels from I, or with N = 0 a 16 x 16 sprite in either mode.
-[[gnu::noinline]] void drawSprite(std::int32_t x, std::int32_t y, std::int32_t n, MachineState& machine,
+// DXYN: N rows of 8 pixels from I, or with N = 0 a 16 x 16 sprite in either mode,
+// whose row is the texts of two bytes side by side.
+[[gnu::noinline]] void drawSprite(std::uint8_t x, std::uint8_t y, std::uint8_t n, MachineState& machine,
                                   FrameBuffer& frameBuffer)
 {
     machine.V[FlagRegister] = 0;
     if (n == 0) {
         for (std::int32_t j = 0; j < 16; ++j) {
             const std::int32_t address = addressPlus(machine.I, 2 * j);
-            const auto text = wideRow(readByte(machine, address), readByte(machine, addressPlus(address, 1)));
-            drawRowText(text, j, x, y, machine, frameBuffer);
+            drawRow(litColumns(readByte(machine, address)), 0, j, x, y, machine, frameBuffer);
+            drawRow(litColumns(readByte(machine, addressPlus(address, 1))), 8, j, x, y, machine, frameBuffer);
         }
         return;
     }
     for (std::int32_t j = 0; j < n; ++j) {
-        drawRowText(binaryRow(readByte(machine, addressPlus(machine.I, j))), j, x, y, machine, frameBuffer);
+        drawRow(litColumns(readByte(machine, addressPlus(machine.I, j))), 0, j, x, y, machine, frameBuffer);
     }
 }
 
-// FX33: the decimal text of V[X], padded to three characters, one digit a byte.
-void storeDecimalDigits(std::uint8_t value, MachineState& machine)
+// EX9E, EXA1: the keyboard is polled for one key.
+[[gnu::noinline]] void skipIfKey(std::int32_t key, std::uint8_t down, MachineState& machine)
 {
-    std::array<char, 3> digits{'0', '0', '0'};
-    std::array<char, 3> text{};
-    const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
-    std::copy_backward(text.data(), result.ptr, digits.end());
-    for (std::int32_t k = 0; k < 3; ++k) {
-        writeByte(machine, addressPlus(machine.I, k), digits[k] - '0');
+    if (isKeypadKeyDown(key) == down) {
+        skipNext(machine);
     }
 }
 
-// EX9E, EXA1
-[[gnu::noinline]] void executeKeyRow(OpcodeText op, std::int32_t x, MachineState& machine)
+// CXNN
+[[gnu::noinline]] void loadRandom(std::uint8_t x, std::uint8_t mask, MachineState& machine)
 {
-    const std::int32_t key = machine.V[x];
-    if (op[2] == '9' && op[3] == 'E') {
-        if (isKeypadKeyDown(key) == 1) {
-            skipNext(machine);
-        }
-    } else if (op[2] == 'A' && op[3] == '1') {
-        if (isKeypadKeyDown(key) == 0) {
-            skipNext(machine);
-        }
-    } else {
-        noteUnrecognised(machine);
-    }
+    machine.V[x] = static_cast<std::uint8_t>(toolkit::randomByte() & mask);
+}
+
+// FX07
+[[gnu::noinline]] void readDelayTimer(std::uint8_t x, MachineState& machine)
+{
+    machine.V[x] = delayTimerValue(machine);
 }
 
 // FX0A: while no key is down, the instruction executes again at the next step.
-void waitForKey(std::int32_t x, MachineState& machine)
+[[gnu::noinline]] void waitForKey(std::uint8_t x, MachineState& machine)
 {
     const std::uint8_t key = scanKeypad();
     if (key >= NoKeypadKey) {
@@ -280,101 +194,118 @@ void waitForKey(std::int32_t x, MachineState& machine)
 }
 
 // FX1E: I is not reduced; the flag tells whether it has left the first 4096 bytes.
-void addToIndex(MachineState& machine, std::uint8_t value)
+void addToIndex(MachineState& machine, std::int32_t value)
 {
     machine.I = addressPlus(machine.I, value);
     machine.V[FlagRegister] = machine.I >= 4096 ? 1 : 0;
 }
 
+// FX33: the decimal text of V[X], padded to three characters, one digit a byte.
+[[gnu::noinline]] void storeDecimalDigits(std::uint8_t value, MachineState& machine)
+{
+    std::array<char, 3> digits{'0', '0', '0'};
+    std::array<char, 3> text{};
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
+    std::copy_backward(text.data(), result.ptr, digits.end());
+    for (std::int32_t k = 0; k < 3; ++k) {
+        writeByte(machine, addressPlus(machine.I, k), digits[k] - '0');
+    }
+}
+
 // V0 .. V[X] into memory from `address` on (FX55, FX75), and back (FX65, FX85).
-void storeRegisters(MachineState& machine, std::int32_t address, std::int32_t x)
+void storeRegisters(MachineState& machine, std::int32_t address, std::uint8_t x)
 {
     for (std::int32_t i = 0; i <= x; ++i) {
         writeByte(machine, addressPlus(address, i), machine.V[i]);
     }
 }
 
-void loadRegisters(MachineState& machine, std::int32_t address, std::int32_t x)
+void loadRegisters(MachineState& machine, std::int32_t address, std::uint8_t x)
 {
     for (std::int32_t i = 0; i <= x; ++i) {
         machine.V[i] = readByte(machine, addressPlus(address, i));
     }
 }
 
-// FX07 .. FX85
-[[gnu::noinline]] void executeMiscRow(OpcodeText op, std::int32_t x, MachineState& machine)
-{
-    auto& V = machine.V;
-    switch (characterPair(op[2], op[3])) {
-    case characterPair('0', '7'): V[x] = delayTimerValue(machine); return;           // FX07
-    case characterPair('0', 'A'): waitForKey(x, machine); return;                    // FX0A
-    case characterPair('1', '5'): machine.delayTimer = V[x]; return;                 // FX15
-    case characterPair('1', '8'): machine.soundTimer = V[x]; return;                 // FX18
-    case characterPair('1', 'E'): addToIndex(machine, V[x]); return;                 // FX1E
-    case characterPair('2', '9'): machine.I = V[x] * 5; return;                      // FX29
-    case characterPair('3', '0'): machine.I = V[x] * 10 + LargeFontStart; return;    // FX30
-    case characterPair('3', '3'): storeDecimalDigits(V[x], machine); return;         // FX33
-    case characterPair('5', '5'): storeRegisters(machine, machine.I, x); return;     // FX55
-    case characterPair('6', '5'): loadRegisters(machine, machine.I, x); return;      // FX65
-    case characterPair('7', '5'): storeRegisters(machine, RegisterStore, x); return; // FX75
-    case characterPair('8', '5'): loadRegisters(machine, RegisterStore, x); return;  // FX85
-    default: noteUnrecognised(machine); return;
-    }
-}
-
-// Inlined into the step, so that the text and the operands stay in registers.
-[[gnu::always_inline]] inline void execute(OpcodeText op, Machine& m)
+// The instruction table, a row a line. Every row reads vx and vy, V[X] and V[Y],
+// before it writes a register. Inlined into the step, where each row reads from
+// the table's entry only the operands it uses.
+[[gnu::always_inline]] inline void execute(const DecodedInstruction& op, Machine& m)
 {
     MachineState& machine = m.state;
+    FrameBuffer& frameBuffer = m.frameBuffer;
     auto& V = machine.V;
-    const Operands o = readOperands(op);
-    switch (op[0]) {
-    case '0': executeSystemRow(op, o.n, m); return;                                 // 00..
-    case '1': jumpTo(machine, o.nnn); return;                                       // 1NNN
-    case '2': callSubroutine(machine, o.nnn); return;                               // 2NNN
-    case '3': if (V[o.x] == o.nn) skipNext(machine); return;                        // 3XNN
-    case '4': if (V[o.x] != o.nn) skipNext(machine); return;                        // 4XNN
-    case '5': if (V[o.x] == V[o.y]) skipNext(machine); return;                      // 5XY?
-    case '6': V[o.x] = static_cast<std::uint8_t>(o.nn); return;                     // 6XNN
-    case '7': V[o.x] = static_cast<std::uint8_t>(V[o.x] + o.nn); return;            // 7XNN
-    case '8': executeArithmeticRow(op, o, machine); return;                         // 8XY.
-    case '9': if (V[o.x] != V[o.y]) skipNext(machine); return;                      // 9XY?
-    case 'A': machine.I = o.nnn; return;                                            // ANNN
-    case 'B': jumpTo(machine, o.nnn + V[0]); return;                                // BNNN
-    case 'C': V[o.x] = static_cast<std::uint8_t>(toolkit::randomByte() & o.nn); return; // CXNN
-    case 'D': drawSprite(o.x, o.y, o.n, machine, m.frameBuffer); return;            // DXYN
-    case 'E': executeKeyRow(op, o.x, machine); return;                              // EX9E EXA1
-    case 'F': executeMiscRow(op, o.x, machine); return;                             // FX..
-    default: return;
+    const std::uint8_t& vx = V[op.x];
+    const std::uint8_t& vy = V[op.y];
+    switch (op.row) {
+    case Row::None: noteUnrecognised(machine); return; // the text matches no row
+    case Row::LowResGreeting: greet(m, DisplayMode::LowRes); return;                   // 0010
+    case Row::HighResGreeting: greet(m, DisplayMode::HighRes); return;                 // 0011
+    case Row::ScrollUp: scrollUp(frameBuffer, op.n); return;                           // 00BN
+    case Row::ScrollDown: scrollDown(frameBuffer, op.n); return;                       // 00CN
+    case Row::ClearScreen: clearFrameBuffer(frameBuffer); return;                      // 00E0
+    case Row::Return: returnFromSubroutine(machine); return;                           // 00EE
+    case Row::ScrollRight: scrollRight(frameBuffer); return;                           // 00FB
+    case Row::ScrollLeft: scrollLeft(frameBuffer); return;                             // 00FC
+    case Row::Restart: restartProgram(m); return;                                      // 00FD
+    case Row::LowRes: switchDisplayMode(m, DisplayMode::LowRes); return;               // 00FE
+    case Row::HighRes: switchDisplayMode(m, DisplayMode::HighRes); return;             // 00FF
+    case Row::Jump: jumpTo(machine, op.nnn); return;                                   // 1NNN
+    case Row::Call: callSubroutine(machine, op.nnn); return;                           // 2NNN
+    case Row::SkipIfEqual: if (vx == op.nn) skipNext(machine); return;                 // 3XNN
+    case Row::SkipIfNotEqual: if (vx != op.nn) skipNext(machine); return;              // 4XNN
+    case Row::SkipIfRegistersEqual: if (vx == vy) skipNext(machine); return;           // 5XY0
+    case Row::Load: V[op.x] = op.nn; return;                                           // 6XNN
+    case Row::Add: V[op.x] = static_cast<std::uint8_t>(vx + op.nn); return;            // 7XNN
+    case Row::Copy: V[op.x] = static_cast<std::uint8_t>(vy); return;                   // 8XY0
+    case Row::Or: V[op.x] = static_cast<std::uint8_t>(vx | vy); return;                // 8XY1
+    case Row::And: V[op.x] = static_cast<std::uint8_t>(vx & vy); return;               // 8XY2
+    case Row::Xor: V[op.x] = static_cast<std::uint8_t>(vx ^ vy); return;               // 8XY3
+    case Row::AddWithCarry: setFlagThenResult(machine, op.x, vx + vy > 255, vx + vy); return; // 8XY4
+    case Row::Subtract: setFlagThenResult(machine, op.x, vx >= vy, vx - vy); return;   // 8XY5
+    case Row::ShiftRight: setFlagThenResult(machine, op.x, vx & 1, vx >> 1); return;   // 8XY6
+    case Row::SubtractReversed: setFlagThenResult(machine, op.x, vy >= vx, vy - vx); return; // 8XY7
+    case Row::ShiftLeft: setFlagThenResult(machine, op.x, vx >> 7, vx << 1); return;   // 8XYE
+    case Row::SkipIfRegistersDiffer: if (vx != vy) skipNext(machine); return;          // 9XY0
+    case Row::SetIndex: machine.I = op.nnn; return;                                    // ANNN
+    case Row::JumpPlusV0: jumpTo(machine, op.nnn + V[0]); return;                      // BNNN
+    case Row::Random: loadRandom(op.x, op.nn, machine); return;                        // CXNN
+    case Row::Draw: drawSprite(op.x, op.y, op.n, machine, frameBuffer); return;        // DXYN
+    case Row::SkipIfKeyDown: skipIfKey(vx, 1, machine); return;                        // EX9E
+    case Row::SkipIfKeyUp: skipIfKey(vx, 0, machine); return;                          // EXA1
+    case Row::ReadDelayTimer: readDelayTimer(op.x, machine); return;                   // FX07
+    case Row::WaitForKey: waitForKey(op.x, machine); return;                           // FX0A
+    case Row::SetDelayTimer: machine.delayTimer = vx; return;                          // FX15
+    case Row::SetSoundTimer: machine.soundTimer = vx; return;                          // FX18
+    case Row::AddToIndex: addToIndex(machine, vx); return;                             // FX1E
+    case Row::SmallGlyph: machine.I = vx * 5; return;                                  // FX29
+    case Row::LargeGlyph: machine.I = vx * 10 + LargeFontStart; return;                // FX30
+    case Row::DecimalDigits: storeDecimalDigits(vx, machine); return;                  // FX33
+    case Row::StoreRegisters: storeRegisters(machine, machine.I, op.x); return;        // FX55
+    case Row::LoadRegisters: loadRegisters(machine, machine.I, op.x); return;          // FX65
+    case Row::SaveRegisters: storeRegisters(machine, RegisterStore, op.x); return;     // FX75
+    case Row::RestoreRegisters: loadRegisters(machine, RegisterStore, op.x); return;   // FX85
     }
 }
 
 } // namespace
-
-OpcodeText opcodeText(std::uint8_t high, std::uint8_t low)
-{
-    const ByteText& first = ByteTexts[high];
-    const ByteText& second = ByteTexts[low];
-    return {first[0], first[1], second[0], second[1]};
-}
-
-BinaryRowText binaryRow(std::uint8_t byte)
-{
-    return BinaryRowTexts[byte];
-}
 
 OpcodeText instructionAtPC(const MachineState& state)
 {
     return opcodeText(readByte(state, state.PC), readByte(state, addressPlus(state.PC, 1)));
 }
 
-void executeStep(Machine& m)
+// Starts on a cache line: the step is the hot path, and its speed moved by a tenth
+// with the place the linker happened to give it.
+[[gnu::aligned(64)]] void executeStep(Machine& m)
 {
     MachineState& machine = m.state;
     if (stepDelayTimer(machine)) {
         return;
     }
-    execute(instructionAtPC(machine), m);
+    const std::uint8_t high = readByte(machine, machine.PC);
+    const std::uint8_t low = readByte(machine, addressPlus(machine.PC, 1));
+    execute(DecodedInstructions(high, low), m);
     if (machine.jumped == 0) {
         machine.PC = addressPlus(machine.PC, 2);
     }

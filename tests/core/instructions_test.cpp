@@ -427,6 +427,29 @@ TEST(Instructions, SelfModifiedCodeRunsTheNewBytes)
     EXPECT_EQ(t.state.V[1], 0x77);
 }
 
+// Each instruction is decoded once, by its two bytes, never by the address it stands
+// at: an instruction rewritten after it has run, by the program or from outside,
+// runs as rewritten the next time PC reaches it.
+TEST(Instructions, AnInstructionRewrittenAfterItRanRunsAsRewritten)
+{
+    TestMachine t;
+    // 200: V1 = 77; 202: I = 200; 204: V0, V1 (71 77) over 200; 206: back to 200.
+    t.loadProgram({0x6177, 0xA200, 0xF155, 0x1200});
+    t.state.V[0] = 0x71;
+    t.step(4);
+    ASSERT_EQ(t.state.PC, 0x200);
+    t.step();
+    EXPECT_EQ(t.state.V[1], 0xEE) << "7177 (V1 += 77) runs where 6177 ran";
+
+    // Written from outside between two steps, over the A200 that ran at 202.
+    writeByte(t.state, 0x202, 0x60);
+    writeByte(t.state, 0x203, 0x42);
+    t.step();
+    EXPECT_EQ(t.state.V[0], 0x42) << "6042 runs where A200 ran";
+    EXPECT_EQ(t.state.I, 0x200);
+    EXPECT_EQ(t.state.PC, 0x204);
+}
+
 TEST(Decoding, TextsOfInstructionsAndRows)
 {
     const std::pair<std::uint16_t, std::string_view> opcodes[] = {
