@@ -89,6 +89,32 @@ void writeToMemory(png_structp png, png_bytep data, std::size_t length)
 
 void flushNothing(png_structp) {}
 
+std::uint32_t bigEndian32(const unsigned char* bytes)
+{
+    return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
+           static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
+}
+
+// Whether every chunk up to the image's end fits in what is left of the file. libpng
+// sets aside room for a chunk by the length it claims before reading it, so a few
+// hundred bytes that claim a chunk of 2 GB would otherwise cost 2 GB.
+bool chunksFitInFile(std::string_view bytes, std::size_t signatureSize)
+{
+    constexpr std::size_t ChunkFrame = 12; // length, type, and the CRC after the data
+    std::size_t offset = signatureSize;
+    while (bytes.size() - offset >= ChunkFrame) {
+        const std::uint32_t length = bigEndian32(reinterpret_cast<const unsigned char*>(bytes.data() + offset));
+        if (length > bytes.size() - offset - ChunkFrame) {
+            return false;
+        }
+        if (bytes.substr(offset + 4, 4) == "IEND") {
+            break; // what follows the image is never read
+        }
+        offset += ChunkFrame + length;
+    }
+    return true;
+}
+
 // The libpng calls of one decoding, into objects of the caller's: nothing in this
 // frame needs a destructor when libpng's error handler longjmps back here. False
 // with the reason in the session's message.
@@ -98,6 +124,10 @@ bool decodeInto(png_structp png, png_infop info, PngSession& session, int width,
     if (setjmp(png_jmpbuf(png)) != 0) {
         return false;
     }
+    // A compressed text entry may not unpack to more than this, and a file may hold
+    // only so many: the one entry read here is a few bytes long.
+    png_set_chunk_malloc_max(png, 1 << 20);
+    png_set_chunk_cache_max(png, 64);
     png_set_read_fn(png, &session, readFromMemory);
     png_read_info(png, info);
     const png_uint_32 foundWidth = png_get_image_width(png, info);
@@ -251,6 +281,10 @@ std::optional<PngPicture> decodePng(std::string_view bytes, int width, int heigh
     if (bytes.size() < SignatureSize ||
         png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, SignatureSize) != 0) {
         problem = "not a PNG image";
+        return std::nullopt;
+    }
+    if (!chunksFitInFile(bytes, SignatureSize)) {
+        problem = "a broken PNG image: the file ends too early";
         return std::nullopt;
     }
     PngSession session;

@@ -219,6 +219,10 @@ TEST(HeadlessExpectedScreen, AFileThatHoldsNoSuchPictureGivesStatus1AndOneLineOf
         corrupt[k] = static_cast<char>(~corrupt[k]);
     }
 
+    // A text chunk after the pixels that claims 2 GB in a file of a few kilobytes.
+    std::string boastful = png;
+    boastful.insert(boastful.find("IEND") - 4, std::string("\x7F\x00\x00\x25tEXtDisplay mode", 24));
+
     const std::vector<UnreadableCase> cases = {
         {"empty.txt", "", "0 x 0 pixels; a picture is 64 x 32 or 128 x 64"},
         {"narrow.txt", textOf(std::vector<std::string>(32, std::string(63, '.'))),
@@ -230,6 +234,7 @@ TEST(HeadlessExpectedScreen, AFileThatHoldsNoSuchPictureGivesStatus1AndOneLineOf
         {"text.png", good, "not a PNG image"},
         {"small.png", scratch.read("small.png"), "100 x 50 pixels; a picture is 512 x 280"},
         {"cut.png", png.substr(0, png.size() / 2), "a broken PNG image: the file ends too early"},
+        {"boastful.png", boastful, "a broken PNG image: the file ends too early"},
     };
     for (const UnreadableCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,6 +242,8 @@ TEST(HeadlessExpectedScreen, AFileThatHoldsNoSuchPictureGivesStatus1AndOneLineOf
         const ToolResult result = runToHalt(rom, {"--expect-screen", path});
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "lumvexor-headless: " + path + ": " + c.reason + "\n");
+        // A file of a few kilobytes never costs more than a few megabytes to refuse.
+        EXPECT_LT(result.maxResidentKiB, 256 * 1024);
     }
 
     // Whatever the decoder says of damaged pixels, it says it in the line, and no

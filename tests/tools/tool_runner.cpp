@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,11 +77,12 @@ ToolResult runTool(const std::vector<std::string>& arguments,
     }
     // A run that hangs fails here instead of stopping the whole suite.
     int status = 0;
+    rusage usage{};
     const auto deadline = std::chrono::steady_clock::now() + ToolTimeout;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
+    while (::wait4(child, &status, WNOHANG, &usage) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
+            ::wait4(child, &status, 0, &usage);
             ADD_FAILURE() << "lumvexor-headless did not end within "
                           << ToolTimeout.count() << " s";
             break;
@@ -88,6 +90,7 @@ ToolResult runTool(const std::vector<std::string>& arguments,
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.maxResidentKiB = usage.ru_maxrss;
     result.out = readWholeFile(outPath);
     result.err = readWholeFile(errPath);
     return result;

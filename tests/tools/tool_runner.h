@@ -20,6 +20,7 @@ struct ToolResult {
     int status = -1; // the exit status; 128 + n when signal n ended it
     std::string out;
     std::string err;
+    long maxResidentKiB = 0; // the most memory it held at once
 };
 
 using lumvexor::test::readWholeFile;
