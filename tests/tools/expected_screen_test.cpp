@@ -221,7 +221,7 @@ TEST(HeadlessExpectedScreen, AFileThatHoldsNoSuchPictureGivesStatus1AndOneLineOf
 
     // A text chunk after the pixels that claims 2 GB in a file of a few kilobytes.
     std::string boastful = png;
-    boastful.insert(boastful.find("IEND") - 4, std::string("\x7F\x00\x00\x25tEXtDisplay mode", 24));
+    boastful.insert(boastful.find("IEND") - 4, std::string("\x7F\x00\x00\x25tEXtDisplay mode", 20));
 
     const std::vector<UnreadableCase> cases = {
         {"empty.txt", "", "0 x 0 pixels; a picture is 64 x 32 or 128 x 64"},
