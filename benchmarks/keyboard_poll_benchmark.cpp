@@ -19,7 +19,6 @@
 
 #include "core/keypad.h"
 #include "toolkit/desktop_services.h"
-#include "toolkit/machine_services.h"
 #include "toolkit/qt/qt_services.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include "core/timers.h"
 #include "shell/shell.h"
 #include "toolkit/desktop_services.h"
-#include "toolkit/machine_services.h"
 
 namespace lumvexor {
 

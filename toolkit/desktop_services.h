@@ -1,9 +1,10 @@
 #pragma once
 
 // The services the shell calls to run the emulator on a desktop: start and end,
-// the window with its menu bar and events, the drawing screen and sprites, the
-// clock, the dialogs and the web address. Declared once, linked like the machine's
-// services (toolkit/machine_services.h).
+// the keyboard's and the sound's start, the window with its menu bar and events,
+// the drawing screen and sprites, the clock, the dialogs and the web address.
+// Declared once, linked like the machine's services (toolkit/machine_services.h),
+// which the shell calls too (the message box).
 
 #include <cstdint>
 #include <span>
@@ -19,6 +20,17 @@ namespace toolkit {
 std::string startServices();
 // The exit path: releases sound, keyboard, screen and sprites, and the windows.
 void shutDownServices();
+
+// The keyboard that the machine polls (toolkit/machine_services.h). Started once,
+// before the main window opens.
+void startKeyboard();
+
+// The sound. Started once, before the main window opens; then the tone that the
+// machine plays is loaded from a RIFF/WAVE image (format from its "fmt " chunk,
+// samples from its "data" chunk). Without an audio device every call is silently
+// without effect.
+void startSound();
+void loadTone(std::span<const std::uint8_t> wave);
 
 // --- Window, menu bar and events --------------------------------------------------
 

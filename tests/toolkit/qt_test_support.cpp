@@ -9,7 +9,6 @@
 #include "shell/shell.h"
 #include "tests/toolkit/qt_inspect.h"
 #include "toolkit/desktop_services.h"
-#include "toolkit/machine_services.h"
 
 namespace qt_test {
 

@@ -1,4 +1,5 @@
-// The services the machine core calls, scripted.
+// The services the machine core calls, scripted, and their script: held keys, the
+// random source, message boxes and tone requests.
 #include <cstdio>
 
 #include "toolkit/common/drawing.h"

@@ -1,10 +1,10 @@
-// Start-up, window, menu bar, events, screen, clock and dialogs, scripted.
+// The services the shell calls, scripted, and their script: start-up, the keyboard's
+// and the sound's start, window, menu bar, events, screen, clock and dialogs.
 #include <filesystem>
 
 #include "toolkit/common/drawing.h"
 #include "toolkit/headless/script.h"
 #include "toolkit/desktop_services.h"
-#include "toolkit/machine_services.h"
 
 using headless::script;
 

@@ -1,21 +1,16 @@
-// Modal dialogs, the current directory and the web address. The dialogs are Qt's
-// own, not the desktop's, so they look and behave the same everywhere.
+// The file requester, the current directory and the web address. The requester is
+// Qt's own, not the desktop's, so it looks and behaves the same everywhere.
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMainWindow>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QShortcut>
 #include <QUrl>
-#include <cstdio>
 
 #include "toolkit/qt/qt_services.h"
 #include "toolkit/desktop_services.h"
-#include "toolkit/machine_services.h"
 
 namespace {
 
@@ -44,23 +39,6 @@ protected:
 } // namespace
 
 namespace toolkit {
-
-void showMessageBox(std::string_view caption, std::string_view text)
-{
-    if (QCoreApplication::instance() == nullptr) {
-        std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
-                     static_cast<int>(text.size()), text.data());
-        return;
-    }
-    QMessageBox box(QMessageBox::NoIcon, qt::toQString(caption), qt::toQString(text), QMessageBox::Ok,
-                    qt::mainWindow());
-    box.setTextFormat(Qt::PlainText); // a program's text is never markup
-    // Ctrl+C copies the message, on every platform, so that it can be quoted.
-    const QShortcut copy(QKeySequence::Copy, &box);
-    QObject::connect(&copy, &QShortcut::activated, &box,
-                     [&box] { QGuiApplication::clipboard()->setText(box.text()); });
-    box.exec();
-}
 
 std::string currentDirectory()
 {

@@ -1,4 +1,6 @@
-// The keyboard: the snapshot of all keys, by scan code, that the machine reads.
+// The keyboard: the snapshot of all keys, by scan code, that the machine reads. The
+// shell starts it (desktop_services.h), the machine polls it (machine_services.h):
+// one unit, as both work on the same watcher and connections.
 //
 // On X11 a poll asks the X server for the state of the whole keyboard at that moment
 // (the core protocol's QueryKeymap), so a key counts from the instant it goes down,
@@ -19,6 +21,7 @@
 #include <xcb/xcb.h>
 #endif
 
+#include "toolkit/desktop_services.h"
 #include "toolkit/machine_services.h"
 #include "toolkit/qt/focused_keys.h"
 #include "toolkit/qt/qt_services.h"

@@ -1,7 +1,9 @@
 // The tone on OpenAL: one buffer holding the wave's samples and one source playing
-// it. OpenAL mixes on a thread of its own, so a play returns at once and the tone
-// goes on while the window is in the background. Without an audio device every call
-// is without effect.
+// it. The shell starts the sound and loads the tone (desktop_services.h), the machine
+// sets its rate and plays it (machine_services.h): one unit, over one device and
+// source. OpenAL mixes on a thread of its own, so a play returns at once and the
+// tone goes on while the window is in the background. Without an audio device every
+// call is without effect.
 //
 // A mono tone is stored as stereo, the same samples on both sides. OpenAL pans a
 // mono source to the centre of a stereo output, 4.5 dB down on each side; the two
@@ -19,6 +21,7 @@
 
 #include "toolkit/qt/qt_services.h"
 #include "toolkit/qt/wave.h"
+#include "toolkit/desktop_services.h"
 #include "toolkit/machine_services.h"
 
 namespace {

@@ -1,9 +1,7 @@
-// The millisecond clock and the random bytes.
+// The millisecond clock that paces the shell's slices.
 #include <chrono>
-#include <random>
 
 #include "toolkit/desktop_services.h"
-#include "toolkit/machine_services.h"
 
 namespace toolkit {
 
@@ -12,13 +10,6 @@ std::int64_t milliseconds()
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-int randomByte()
-{
-    static std::mt19937 source{std::random_device{}()};
-    static std::uniform_int_distribution<int> byte(0, 255);
-    return byte(source);
 }
 
 } // namespace toolkit
