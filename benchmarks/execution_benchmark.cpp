@@ -20,7 +20,7 @@
 #include "core/keypad.h"
 #include "core/machine.h"
 #include "tests/support/rom_bytes.h"
-#include "toolkit/headless/headless.h"
+#include "toolkit/scripted/scripted.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ using StepFunction = void (*)(Machine&);
 std::unique_ptr<Machine> machineRunning(const std::vector<std::uint16_t>& program,
                                         const std::vector<std::uint8_t>& dataAt0x300 = {})
 {
-    headless::reset();
+    scripted::reset();
     auto m = std::make_unique<Machine>();
     clearMemory(m->state);
     resetMachine(m->state, m->frameBuffer);
@@ -110,7 +110,7 @@ void keyPolls(benchmark::State& state, StepFunction step)
         0xF30A, // 20A: wait for a key: key 7 is there
         0x1202, // 20C: again
     });
-    headless::holdScanCode(KeypadMap[7].scanCode, true);
+    scripted::holdScanCode(KeypadMap[7].scanCode, true);
     runSteps(state, *m, step);
 }
 
@@ -127,7 +127,7 @@ void haltedProgram(benchmark::State& state, StepFunction step)
 // one-pixel draws.
 void builtInProgram(benchmark::State& state, StepFunction step)
 {
-    headless::reset();
+    scripted::reset();
     auto m = std::make_unique<Machine>();
     loadBootProgramSequence(*m);
     m->host.speed = NormalSpeed;

@@ -18,7 +18,7 @@
 #include "core/keypad.h"
 #include "core/machine.h"
 #include "tests/support/scratch_folder.h"
-#include "toolkit/headless/headless.h"
+#include "toolkit/scripted/scripted.h"
 
 namespace lumvexor::plain {
 namespace {
@@ -42,8 +42,8 @@ Registers registersOf(const MachineState& s)
 struct Run {
     std::vector<Registers> steps;
     std::unique_ptr<Machine> machine = std::make_unique<Machine>();
-    std::vector<headless::ToneRequest> tones;
-    std::vector<headless::MessageBox> boxes;
+    std::vector<scripted::ToneRequest> tones;
+    std::vector<scripted::MessageBox> boxes;
 };
 
 struct KeyHold {
@@ -55,7 +55,7 @@ struct KeyHold {
 // scripted toolkit and makes `count` steps, with the key held from the step on.
 Run run(StepFunction step, const std::string& rom, int count, KeyHold key)
 {
-    headless::reset();
+    scripted::reset();
     Run result;
     Machine& m = *result.machine;
     m.host.romPath = rom;
@@ -66,12 +66,12 @@ Run run(StepFunction step, const std::string& rom, int count, KeyHold key)
     }
     m.host.speed = NormalSpeed;
     for (int k = 0; k < count; ++k) {
-        headless::holdScanCode(key.scanCode, k >= key.fromStep);
+        scripted::holdScanCode(key.scanCode, k >= key.fromStep);
         step(m);
         result.steps.push_back(registersOf(m.state));
     }
-    result.tones = headless::toneRequests();
-    result.boxes = headless::messageBoxes();
+    result.tones = scripted::toneRequests();
+    result.boxes = scripted::messageBoxes();
     return result;
 }
 

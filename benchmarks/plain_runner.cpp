@@ -13,7 +13,7 @@
 
 #include "benchmarks/plain_interpreter.h"
 #include "core/machine.h"
-#include "toolkit/headless/headless.h"
+#include "toolkit/scripted/scripted.h"
 
 namespace {
 
@@ -50,14 +50,14 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    headless::reset();
-    headless::setMessageBoxEcho(true);
-    headless::setKeepRecords(false);
-    headless::seedRandom(static_cast<std::uint32_t>(seed));
+    scripted::reset();
+    scripted::setMessageBoxEcho(true);
+    scripted::setKeepRecords(false);
+    scripted::seedRandom(static_cast<std::uint32_t>(seed));
     const auto m = std::make_unique<lumvexor::Machine>();
     m->host.romPath = rom;
     lumvexor::loadRomImageSequence(*m);
-    if (headless::messageBoxCount() != 0) {
+    if (scripted::messageBoxCount() != 0) {
         return 1;
     }
     m->host.speed = lumvexor::NormalSpeed;

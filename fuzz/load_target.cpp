@@ -10,7 +10,7 @@
 
 #include "fuzz/machine_checks.h"
 #include "fuzz/scratch_folder.h"
-#include "toolkit/headless/headless.h"
+#include "toolkit/scripted/scripted.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void disorder(Machine& m)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    headless::reset();
+    scripted::reset();
     auto owner = std::make_unique<Machine>();
     Machine& m = *owner;
     disorder(m);
@@ -53,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     loadRomImageSequence(m);
 
     fuzz::checkFreshLoad(m, file, DisplayMode::HighRes);
-    if (!headless::messageBoxes().empty()) {
+    if (!scripted::messageBoxes().empty()) {
         fuzz::fail("loading a readable file showed \"%s\"",
-                   headless::messageBoxes().front().caption.c_str());
+                   scripted::messageBoxes().front().caption.c_str());
     }
 
     fuzz::Surroundings surroundings;

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/execution.h"
-#include "toolkit/headless/headless.h"
+#include "toolkit/scripted/scripted.h"
 
 namespace lumvexor::fuzz {
 
@@ -96,8 +96,8 @@ Snapshot takeSnapshot(const Machine& m)
             s.soundTimer,
             m.host.bootMode,
             displayModeOf(m.frameBuffer),
-            headless::toneRequests().size(),
-            headless::messageBoxes().size(),
+            scripted::toneRequests().size(),
+            scripted::messageBoxes().size(),
             readByte(s, s.PC),
             readByte(s, addressPlus(s.PC, 1))};
 }
@@ -114,10 +114,10 @@ void checkDelayStep(const Machine& m, const Snapshot& before)
              static_cast<unsigned>(before.PC), static_cast<unsigned>(s.PC));
     }
     if (s.soundTimer != before.soundTimer ||
-        headless::toneRequests().size() != before.toneRequests) {
+        scripted::toneRequests().size() != before.toneRequests) {
         fail("a pause step ran the sound timer (%d -> %d)", before.soundTimer, s.soundTimer);
     }
-    if (headless::messageBoxes().size() != before.messageBoxes) {
+    if (scripted::messageBoxes().size() != before.messageBoxes) {
         fail("a pause step showed a message box");
     }
 }
@@ -149,7 +149,7 @@ void checkSound(const Machine& m, const Snapshot& before)
         fail("the sound timer is %d after a step that found it at %d, expected %d",
              m.state.soundTimer, before.soundTimer, expected);
     }
-    const auto& requests = headless::toneRequests();
+    const auto& requests = scripted::toneRequests();
     const std::size_t made = requests.size() - before.toneRequests;
     if (made != (runs ? 1u : 0u)) {
         fail("%zu tone requests in a step with the sound timer at %d", made, afterInstruction);
@@ -171,7 +171,7 @@ void checkDelayUnchanged(const Machine& m, const Snapshot& before)
 
 void checkMessageBoxes(const Snapshot& before)
 {
-    const auto& boxes = headless::messageBoxes();
+    const auto& boxes = scripted::messageBoxes();
     const std::size_t shown = boxes.size() - before.messageBoxes;
     if (shown > 1) {
         fail("one step showed %zu message boxes", shown);
@@ -299,7 +299,7 @@ void stepAndCheck(Machine& m, const Surroundings& surroundings)
     }
     if (isRestart(before)) {
         checkFreshLoad(m, surroundings.romImage, before.mode);
-        const std::size_t shown = headless::messageBoxes().size() - before.messageBoxes;
+        const std::size_t shown = scripted::messageBoxes().size() - before.messageBoxes;
         if (shown != (surroundings.romImage ? 0u : 1u)) {
             fail("00FD showed %zu message boxes", shown);
         }

@@ -39,7 +39,7 @@
 #include "core/keypad.h"
 #include "fuzz/machine_checks.h"
 #include "fuzz/scratch_folder.h"
-#include "toolkit/headless/headless.h"
+#include "toolkit/scripted/scripted.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> image = hasTrailer ? input.first(size - TrailerSize) : input;
     const Trailer trailer(hasTrailer ? input.last(TrailerSize) : std::span<const std::uint8_t>{});
 
-    headless::reset();
+    scripted::reset();
     auto owner = std::make_unique<Machine>();
     Machine& m = *owner;
     MachineState& s = m.state;
@@ -152,14 +152,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t held = trailer.word(163, 3);
     for (std::size_t k = 0; k < KeypadMap.size(); ++k) {
         if ((held >> k & 1) != 0) {
-            headless::holdScanCode(KeypadMap[k].scanCode, true);
+            scripted::holdScanCode(KeypadMap[k].scanCode, true);
         }
     }
     if (trailer.byte(166) != 0) {
-        headless::holdScanCode(trailer.byte(166), true);
+        scripted::holdScanCode(trailer.byte(166), true);
     }
-    headless::setWindowActive((flags & 0x40) == 0);
-    headless::seedRandom(trailer.word(167));
+    scripted::setWindowActive((flags & 0x40) == 0);
+    scripted::seedRandom(trailer.word(167));
 
     fuzz::checkBetweenSteps(m);
     const int steps = MaxSteps - static_cast<int>(trailer.word(171, 2) % MaxSteps);

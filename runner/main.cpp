@@ -18,7 +18,7 @@
 #include "runner/run.h"
 #include "runner/trace.h"
 #include "runner/verdict.h"
-#include "toolkit/headless/headless.h"
+#include "toolkit/scripted/scripted.h"
 
 namespace {
 
@@ -183,16 +183,16 @@ int main(int argc, char** argv)
     // Nothing is kept of message boxes or tone requests beyond counts, so runs of any
     // length stay in the same memory. The program's own message boxes are printed
     // and dismissed at once; a failed first load has a line of its own.
-    headless::reset();
-    headless::setKeepRecords(false);
-    headless::seedRandom(options->seed);
+    scripted::reset();
+    scripted::setKeepRecords(false);
+    scripted::seedRandom(options->seed);
 
     Verdict verdict;
     const auto m = std::make_unique<Machine>();
     std::optional<RunResult> result;
     std::vector<PictureCheck> pictures;
     if (loadProgram(*m, *options, verdict)) {
-        headless::setMessageBoxEcho(true, "lumvexor-headless: message box: ");
+        scripted::setMessageBoxEcho(true, "lumvexor-headless: message box: ");
         result = runProgram(*m, *options, verdict);
     }
     if (result) {
@@ -217,7 +217,7 @@ int main(int argc, char** argv)
     }
     if (!options->reportPath.empty()) {
         const RunSummary summary{verdict, result ? &*result : nullptr, options->frames.has_value(), *m,
-                                 pictures, headless::toneRequestCount()};
+                                 pictures, scripted::toneRequestCount()};
         if (!writeReport(options->reportPath, summary, problem)) {
             verdict.add(Failure, problem);
         }

@@ -7,7 +7,7 @@
 #include "core/keypad.h"
 #include "core/timers.h"
 #include "runner/trace.h"
-#include "toolkit/headless/headless.h"
+#include "toolkit/scripted/scripted.h"
 
 namespace headless_runner {
 
@@ -65,7 +65,7 @@ void applyHolds(HoldSchedule& schedule, std::uint64_t step, std::uint64_t frame)
                 return other.key == hold.key && reached(other.from, step, frame) &&
                        notPassed(other.to, step, frame);
             });
-        headless::holdScanCode(scanCodeOf(hold.key), down);
+        scripted::holdScanCode(scanCodeOf(hold.key), down);
     }
     std::uint64_t next = Never;
     for (const KeyHold& hold : schedule.holds) {
@@ -133,12 +133,12 @@ bool isKeyWait(const OpcodeText& op)
 // at most one: the sound timer counts down once.
 void recordTone(OutputFile& tones, std::uint64_t step, long long& reported)
 {
-    const long long requests = headless::toneRequestCount();
+    const long long requests = scripted::toneRequestCount();
     if (requests == reported) {
         return;
     }
     reported = requests;
-    char* out = writeToneRequest(lineStart(tones), step, headless::lastToneRequest().rate);
+    char* out = writeToneRequest(lineStart(tones), step, scripted::lastToneRequest().rate);
     *out++ = '\n';
     commitLine(tones, out);
 }
@@ -149,10 +149,10 @@ void traceStep(Machine& m, std::uint64_t step, const OpcodeText& op, OutputFile&
                DelayTimerText& delayText)
 {
     char* out = writeTraceState(lineStart(trace), step, m.state, op, delayText);
-    const long drawsBefore = headless::randomDraws();
+    const long drawsBefore = scripted::randomDraws();
     lumvexor::executeStep(m);
-    if (op[0] == 'C' && headless::randomDraws() != drawsBefore) {
-        out = writeRandomByte(out, static_cast<std::uint8_t>(headless::lastRandomByte()));
+    if (op[0] == 'C' && scripted::randomDraws() != drawsBefore) {
+        out = writeRandomByte(out, static_cast<std::uint8_t>(scripted::lastRandomByte()));
     }
     *out++ = '\n';
     commitLine(trace, out);
@@ -258,7 +258,7 @@ void runPlainSteps(Machine& m, Stepping& s, std::uint64_t steps)
 RunResult runMachine(Machine& m, const RunPlan& plan)
 {
     Stepping s{plan, makeHoldSchedule(plan.holds), makeScreenSchedule(plan.screenMoments), {},
-               headless::toneRequestCount(), {}};
+               scripted::toneRequestCount(), {}};
     // Right after loading, before the first step.
     takeScreens(m, 0, false, s.screens.steps, s.screens.nextStep, s.result);
     takeScreens(m, 0, true, s.screens.frames, s.screens.nextFrame, s.result);

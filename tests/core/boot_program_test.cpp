@@ -35,7 +35,7 @@ TEST(BootProgram, TitleOnceAndWalkersThatOnlyLightPixels)
 {
     TestMachine t;
     t.startUp();
-    headless::seedRandom(20161);
+    scripted::seedRandom(20161);
 
     std::array<std::int32_t, FrameBuffer::MaxColumns * FrameBuffer::MaxRows> title{};
     bool titleDrawn = false;
@@ -118,7 +118,7 @@ TEST(BootProgram, TitleOnceAndWalkersThatOnlyLightPixels)
         }
     }
     EXPECT_GT(titlePixels, 200);
-    EXPECT_TRUE(headless::messageBoxes().empty());
+    EXPECT_TRUE(scripted::messageBoxes().empty());
     // Each walker record: x, y, the last random bit and zeros.
     for (int k = 0; k < 8; ++k) {
         const std::int32_t record = 0xE00 + 10 * k;

@@ -261,7 +261,7 @@ TEST(Instructions, CXNNMasksAFreshRandomByte)
     for (int k = 0; k < 400; ++k) {
         t.loadProgram({0xC50F});
         t.step();
-        EXPECT_EQ(t.state.V[5], headless::lastRandomByte() & 0x0F);
+        EXPECT_EQ(t.state.V[5], scripted::lastRandomByte() & 0x0F);
         seen.insert(t.state.V[5]);
     }
     EXPECT_EQ(seen.size(), 16u) << "every value of 0 .. 15 turns up";
@@ -298,8 +298,8 @@ TEST(Instructions, UnrecognisedOpcodesOnlyAdvance)
         EXPECT_EQ(t.state.stack, expected.stack);
         EXPECT_EQ(t.frameBuffer.pixels, pictureBefore.pixels);
         EXPECT_EQ(t.frameBuffer.columns, pictureBefore.columns);
-        EXPECT_EQ(headless::keyboardPolls(), 0);
-        EXPECT_TRUE(headless::messageBoxes().empty());
+        EXPECT_EQ(scripted::keyboardPolls(), 0);
+        EXPECT_TRUE(scripted::messageBoxes().empty());
         EXPECT_EQ(t.state.shortfalls.unrecognisedInstructions, 1u);
         EXPECT_EQ(t.state.shortfalls.firstUnrecognisedAddress, 0x200);
         EXPECT_EQ(t.state.shortfalls.firstUnrecognisedInstruction, opcode);
@@ -348,11 +348,11 @@ TEST(Instructions, ModeSwitchesSetSpeedAndClear)
             EXPECT_EQ(t.litPixels(), 0);
             EXPECT_EQ(t.state.PC, 0x202);
             if (c.message) {
-                ASSERT_EQ(headless::messageBoxes().size(), 1u);
-                EXPECT_EQ(headless::messageBoxes()[0].caption, "VuzeZizezer");
-                EXPECT_EQ(headless::messageBoxes()[0].text, c.message);
+                ASSERT_EQ(scripted::messageBoxes().size(), 1u);
+                EXPECT_EQ(scripted::messageBoxes()[0].caption, "VuzeZizezer");
+                EXPECT_EQ(scripted::messageBoxes()[0].text, c.message);
             } else {
-                EXPECT_TRUE(headless::messageBoxes().empty());
+                EXPECT_TRUE(scripted::messageBoxes().empty());
             }
         }
     }
@@ -378,7 +378,7 @@ TEST(Instructions, RestartReloadsTheRomImage)
     EXPECT_EQ(readByte(t.state, 0x600), 0);
     EXPECT_EQ(t.frameBuffer.columns, 64);
     EXPECT_EQ(t.host.speed, 45);
-    EXPECT_TRUE(headless::messageBoxes().empty());
+    EXPECT_TRUE(scripted::messageBoxes().empty());
 
     t.step(200);
     EXPECT_EQ(t.state.V[0], 0) << "200 steps of pause come first";
@@ -392,8 +392,8 @@ TEST(Instructions, RestartWithoutAFileReportsAndRunsOverZeros)
     t.loadProgram({0x00FD});
     setDisplayMode(t.frameBuffer, DisplayMode::HighRes);
     t.step();
-    ASSERT_EQ(headless::messageBoxes().size(), 1u);
-    EXPECT_EQ(headless::messageBoxes()[0].caption, "Lumvexor issue detected");
+    ASSERT_EQ(scripted::messageBoxes().size(), 1u);
+    EXPECT_EQ(scripted::messageBoxes()[0].caption, "Lumvexor issue detected");
     EXPECT_EQ(t.state.PC, 0x200);
     EXPECT_EQ(readByte(t.state, 0x200), 0);
     EXPECT_EQ(t.frameBuffer.columns, 128);

@@ -12,8 +12,8 @@ constexpr int KeyV = 47, Key3 = 4, KeyZ = 44, KeyY = 21, KeyN = 49, Key7 = 8;
 
 void holdOnly(std::initializer_list<int> scanCodes)
 {
-    headless::releaseAllKeys();
-    for (int code : scanCodes) headless::holdScanCode(code, true);
+    scripted::releaseAllKeys();
+    for (int code : scanCodes) scripted::holdScanCode(code, true);
 }
 
 // Runs FX0A (X = 5) for one step with the keys held; the value stored, or -1 if it waited.
@@ -93,7 +93,7 @@ TEST(Keypad, KeyInstructionsSkipOnTheKeysState)
             t.step();
             const bool skips = opcode == 0xE39E ? c.down : !c.down;
             EXPECT_EQ(t.state.PC, skips ? 0x204 : 0x202) << std::hex << opcode;
-            EXPECT_EQ(headless::keyboardPolls(), 1) << "one poll per key instruction";
+            EXPECT_EQ(scripted::keyboardPolls(), 1) << "one poll per key instruction";
         }
     }
 }
@@ -104,8 +104,8 @@ TEST(Keypad, WaitingRepeatsTheInstructionAndAHeldKeyCountsTwice)
     t.loadProgram({0xF10A, 0xF20A, 0x1204});
     t.step(5);
     EXPECT_EQ(t.state.PC, 0x200) << "waits while no key is down";
-    EXPECT_EQ(headless::keyboardPolls(), 5);
-    headless::holdScanCode(KeyN, true);
+    EXPECT_EQ(scripted::keyboardPolls(), 5);
+    scripted::holdScanCode(KeyN, true);
     t.step(2);
     EXPECT_EQ(t.state.V[1], 15);
     EXPECT_EQ(t.state.V[2], 15) << "no wait for a release";
@@ -116,15 +116,15 @@ TEST(Keypad, NoKeyIsSeenWhileTheWindowIsInTheBackground)
 {
     TestMachine t;
     t.loadProgram({0xF10A, 0xE19E, 0x0000, 0xE1A1});
-    headless::holdScanCode(KeyV, true);
-    headless::setWindowActive(false);
+    scripted::holdScanCode(KeyV, true);
+    scripted::setWindowActive(false);
     t.step(3);
     EXPECT_EQ(t.state.PC, 0x200) << "FX0A keeps waiting";
     EXPECT_EQ(isKeypadKeyDown(0), 0);
-    headless::setWindowActive(true);
+    scripted::setWindowActive(true);
     t.step();
     EXPECT_EQ(t.state.V[1], 0);
-    headless::setWindowActive(false);
+    scripted::setWindowActive(false);
     t.step(); // EX9E never skips
     EXPECT_EQ(t.state.PC, 0x204);
     t.step(2); // 0000, then EXA1 always skips

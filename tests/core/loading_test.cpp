@@ -128,12 +128,12 @@ TEST(LoadRomImage, FilesOfEveryKind)
         EXPECT_EQ(t.state.PC, 0x200);
         EXPECT_EQ(t.litPixels(), 0);
         if (file.opens) {
-            EXPECT_TRUE(headless::messageBoxes().empty());
+            EXPECT_TRUE(scripted::messageBoxes().empty());
             EXPECT_EQ(t.frameBuffer.columns, 64);
         } else {
-            ASSERT_EQ(headless::messageBoxes().size(), 1u);
-            EXPECT_EQ(headless::messageBoxes()[0].caption, UnopenableCaption);
-            EXPECT_EQ(headless::messageBoxes()[0].text, UnopenableText);
+            ASSERT_EQ(scripted::messageBoxes().size(), 1u);
+            EXPECT_EQ(scripted::messageBoxes()[0].caption, UnopenableCaption);
+            EXPECT_EQ(scripted::messageBoxes()[0].text, UnopenableText);
             EXPECT_EQ(t.frameBuffer.columns, 128) << "a failed load keeps the display mode";
         }
         EXPECT_EQ(t.state.shortfalls.romImageUnopened, !file.opens);
@@ -155,7 +155,7 @@ TEST(LoadRomImage, UnreadableFileIsReported)
     const auto loadIsReported = [&path] {
         TestMachine t;
         loadRomImage(t.state, t.frameBuffer, t.host, path);
-        return headless::messageBoxes().size() == 1 && headless::messageBoxes()[0].text == UnopenableText &&
+        return scripted::messageBoxes().size() == 1 && scripted::messageBoxes()[0].text == UnopenableText &&
                readByte(t.state, 0x200) == 0;
     };
     if (geteuid() != 0) {
@@ -196,7 +196,7 @@ TEST(LoadRomImage, HugeSparseFileLoadsOnlyWhatFitsAndReadsNoMore)
     const std::uint64_t before = bytesReadSoFar();
     loadRomImage(t.state, t.frameBuffer, t.host, path);
     const std::uint64_t read = bytesReadSoFar() - before;
-    EXPECT_TRUE(headless::messageBoxes().empty());
+    EXPECT_TRUE(scripted::messageBoxes().empty());
     const std::vector<std::uint8_t> expected = pattern(64);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), t.state.memory.begin() + 0x200));
     EXPECT_TRUE(programAreaIsZeroFrom(t.state, 0x200 + 64));

@@ -9,13 +9,13 @@
 #include "core/machine.h"
 #include "tests/support/rom_bytes.h"
 #include "tests/support/scratch_folder.h"
-#include "toolkit/headless/headless.h"
+#include "toolkit/scripted/scripted.h"
 
 namespace lumvexor::test {
 
 // The machine the shell owns, over a freshly reset scripted toolkit.
 struct TestMachine : Machine {
-    TestMachine() { headless::reset(); }
+    TestMachine() { scripted::reset(); }
 
     // Start-up's load sequence.
     void startUp() { loadBootProgramSequence(*this); }

@@ -46,7 +46,7 @@ TEST(DelayTimer, ResetHoldsTheMachineFor200Steps)
     EXPECT_EQ(t.state.V[2], 0);
     EXPECT_EQ(t.state.PC, 0x200);
     EXPECT_EQ(t.state.soundTimer, 5) << "the sound timer stands still during a pause";
-    EXPECT_TRUE(headless::toneRequests().empty());
+    EXPECT_TRUE(scripted::toneRequests().empty());
     t.step();
     EXPECT_EQ(t.state.V[2], 1);
 }
@@ -68,7 +68,7 @@ TEST(DelayTimer, FX07AlwaysReadsZero)
 std::vector<int> rates()
 {
     std::vector<int> result;
-    for (const headless::ToneRequest& request : headless::toneRequests()) {
+    for (const scripted::ToneRequest& request : scripted::toneRequests()) {
         EXPECT_EQ(request.volume, 25);
         result.push_back(request.rate);
     }
@@ -101,8 +101,8 @@ TEST(SoundTimer, FirstRequestComesOnTheFX18StepItself)
     t.loadProgram({0xF118});
     t.state.V[1] = 255;
     t.step();
-    ASSERT_EQ(headless::toneRequests().size(), 1u);
-    EXPECT_EQ(headless::toneRequests()[0].rate, 70400);
+    ASSERT_EQ(scripted::toneRequests().size(), 1u);
+    EXPECT_EQ(scripted::toneRequests()[0].rate, 70400);
     EXPECT_EQ(t.state.soundTimer, 254);
 }
 
@@ -132,26 +132,26 @@ TEST(SoundTimer, AWaitingFX0AKeepsItRunning)
 TEST(ScriptedRecords, CountsAndTheLastToneRequestWithoutKeepingRecords)
 {
     TestMachine t;
-    headless::setKeepRecords(false);
-    EXPECT_EQ(headless::lastToneRequest().rate, 44100);
+    scripted::setKeepRecords(false);
+    EXPECT_EQ(scripted::lastToneRequest().rate, 44100);
     // Two message boxes, then FX18 with 3 and a loop.
     t.loadProgram({0x0011, 0x0010, 0x6103, 0xF118, 0x1208});
     t.step(5);
-    EXPECT_EQ(headless::messageBoxCount(), 2);
-    EXPECT_EQ(headless::toneRequestCount(), 2);
-    EXPECT_EQ(headless::lastToneRequest().rate, 45100);
-    EXPECT_EQ(headless::lastToneRequest().volume, 25);
+    EXPECT_EQ(scripted::messageBoxCount(), 2);
+    EXPECT_EQ(scripted::toneRequestCount(), 2);
+    EXPECT_EQ(scripted::lastToneRequest().rate, 45100);
+    EXPECT_EQ(scripted::lastToneRequest().volume, 25);
     t.step(10);
-    EXPECT_EQ(headless::toneRequestCount(), 3);
-    EXPECT_EQ(headless::lastToneRequest().rate, 45000);
-    EXPECT_TRUE(headless::messageBoxes().empty());
-    EXPECT_TRUE(headless::toneRequests().empty());
+    EXPECT_EQ(scripted::toneRequestCount(), 3);
+    EXPECT_EQ(scripted::lastToneRequest().rate, 45000);
+    EXPECT_TRUE(scripted::messageBoxes().empty());
+    EXPECT_TRUE(scripted::toneRequests().empty());
 
-    headless::setKeepRecords(true);
+    scripted::setKeepRecords(true);
     t.loadProgram({0x6102, 0xF118});
     t.step(2);
     EXPECT_EQ(rates(), (std::vector<int>{45100}));
-    EXPECT_EQ(headless::toneRequestCount(), 4);
+    EXPECT_EQ(scripted::toneRequestCount(), 4);
 }
 
 std::uint32_t le(std::size_t offset, int bytes)

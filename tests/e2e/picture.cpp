@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "core/execution.h"
-#include "toolkit/headless/headless.h"
+#include "toolkit/scripted/scripted.h"
 
 #ifndef LUMVEXOR_E2E_SPLASH
 #error "LUMVEXOR_E2E_SPLASH must name the committed splash picture"
@@ -22,7 +22,7 @@ bool isBlack(QRgb rgb)
 // buffer and host values over a fresh scripted toolkit.
 lumvexor::Machine& freshMachine()
 {
-    headless::reset();
+    scripted::reset();
     static lumvexor::Machine m;
     m.frameBuffer = {};
     m.host = {};

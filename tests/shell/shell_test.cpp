@@ -9,7 +9,7 @@
 #include "shell/shell.h"
 #include "tests/core/test_machine.h"
 #include "toolkit/common/drawing.h"
-#include "toolkit/headless/headless.h"
+#include "toolkit/scripted/scripted.h"
 
 namespace lumvexor::test {
 namespace {
@@ -25,10 +25,10 @@ class ShellTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        headless::reset();
-        headless::setClock(StartClock);
+        scripted::reset();
+        scripted::setClock(StartClock);
         ASSERT_TRUE(startUp(*shell));
-        headless::setClock(StartClock + 1);
+        scripted::setClock(StartClock + 1);
     }
 
     void passes(int count)
@@ -40,7 +40,7 @@ protected:
 
     Outcome menu(int id)
     {
-        headless::queueMenuEvent(id);
+        scripted::queueMenuEvent(id);
         return runPass(*shell);
     }
 
@@ -48,7 +48,7 @@ protected:
     std::string openRom(const std::vector<std::uint8_t>& bytes, const std::string& name = "game.ch8")
     {
         const std::string path = dir.write(name, bytes);
-        headless::queueFileAnswer(path);
+        scripted::queueFileAnswer(path);
         EXPECT_EQ(menu(OpenRomImage), Outcome::Continue);
         return path;
     }
@@ -56,7 +56,7 @@ protected:
     std::vector<std::string> messages() const
     {
         std::vector<std::string> texts;
-        for (const headless::MessageBox& box : headless::messageBoxes()) {
+        for (const scripted::MessageBox& box : scripted::messageBoxes()) {
             texts.push_back(box.caption + ": " + box.text);
         }
         return texts;
@@ -68,8 +68,8 @@ protected:
 
 TEST(ShellStartUp, RunsItsStepsInOrder)
 {
-    headless::reset();
-    headless::setClock(777);
+    scripted::reset();
+    scripted::setClock(777);
     auto shell = std::make_unique<Shell>();
     ASSERT_TRUE(startUp(*shell));
 
@@ -84,7 +84,7 @@ TEST(ShellStartUp, RunsItsStepsInOrder)
         "addMenuItem 10 +7", "addMenuItem 11 +8", "endSubMenu",
         "addMenu &Help", "addMenuItem 18 Website...", "addMenuItem 19 About...",
         "openScreen 512x280", "setFrameRate 30"};
-    EXPECT_EQ(headless::calls(), expected);
+    EXPECT_EQ(scripted::calls(), expected);
 
     // The sprites, in their order of creation.
     EXPECT_EQ(shell->sprites.background, 0);
@@ -101,49 +101,49 @@ TEST(ShellStartUp, RunsItsStepsInOrder)
     EXPECT_EQ(shell->machine.state.delayTimer, 20.0);
     EXPECT_EQ(shell->machine.frameBuffer.columns, 64);
     EXPECT_EQ(readByte(shell->machine.state, 0x201), 0xFF);
-    EXPECT_EQ(headless::flips(), 0);
+    EXPECT_EQ(scripted::flips(), 0);
 }
 
 TEST(ShellStartUp, NoWindowEndsWithAFailureStatus)
 {
-    headless::reset();
-    headless::setStartFailure("Lumvexor: no display to open a window on");
+    scripted::reset();
+    scripted::setStartFailure("Lumvexor: no display to open a window on");
     testing::internal::CaptureStderr();
     EXPECT_EQ(runEmulator(), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Lumvexor: no display to open a window on\n");
-    EXPECT_EQ(headless::calls(), std::vector<std::string>{"startServices"});
+    EXPECT_EQ(scripted::calls(), std::vector<std::string>{"startServices"});
 
-    headless::reset();
-    headless::setWindowOpens(false);
+    scripted::reset();
+    scripted::setWindowOpens(false);
     testing::internal::CaptureStderr();
     EXPECT_EQ(runEmulator(), 1);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("window"), std::string::npos);
-    EXPECT_EQ(headless::calls().back(), "shutDownServices");
+    EXPECT_EQ(scripted::calls().back(), "shutDownServices");
 }
 
 TEST(ShellStartUp, CloseRequestAndExitEndWithStatusZero)
 {
     for (bool closeBox : {true, false}) {
-        headless::reset();
-        headless::setClock(10);
+        scripted::reset();
+        scripted::setClock(10);
         if (closeBox) {
-            headless::queueEvent(toolkit::Event::CloseRequest);
+            scripted::queueEvent(toolkit::Event::CloseRequest);
         } else {
-            headless::queueMenuEvent(Exit);
+            scripted::queueMenuEvent(Exit);
         }
         EXPECT_EQ(runEmulator(), 0);
-        EXPECT_EQ(headless::calls().back(), "shutDownServices");
-        EXPECT_TRUE(headless::messageBoxes().empty()) << "nothing is asked";
+        EXPECT_EQ(scripted::calls().back(), "shutDownServices");
+        EXPECT_TRUE(scripted::messageBoxes().empty()) << "nothing is asked";
     }
 }
 
 TEST_F(ShellTest, NoStepWithinTheFirstMillisecond)
 {
-    headless::setClock(StartClock);
+    scripted::setClock(StartClock);
     passes(3);
     EXPECT_EQ(shell->sliceCount, 0);
     EXPECT_EQ(shell->machine.state.delayTimer, 20.0);
-    EXPECT_EQ(headless::flips(), 3) << "a frame is drawn all the same";
+    EXPECT_EQ(scripted::flips(), 3) << "a frame is drawn all the same";
 }
 
 TEST_F(ShellTest, EverySliceRunsExactlySpeedSteps)
@@ -152,10 +152,10 @@ TEST_F(ShellTest, EverySliceRunsExactlySpeedSteps)
     for (const auto& [item, speed] : {std::pair{SpeedMinus4, 5}, std::pair{SpeedNormal, 20}, std::pair{SpeedPlus8, 140}}) {
         ASSERT_EQ(menu(item), Outcome::Continue);
         for (int slice = 0; slice < 4; ++slice) {
-            const int flips = headless::flips();
+            const int flips = scripted::flips();
             passes(1);
             EXPECT_EQ(shell->sliceCount, speed);
-            EXPECT_EQ(headless::flips(), flips + 1) << "one frame per slice";
+            EXPECT_EQ(scripted::flips(), flips + 1) << "one frame per slice";
         }
     }
 }
@@ -172,11 +172,11 @@ TEST_F(ShellTest, TheResetPauseLastsTenSlicesAtNormalSpeed)
 
 TEST_F(ShellTest, PendingItemsAreDrainedBeforeASlice)
 {
-    headless::queueEvent(toolkit::Event::Other);
-    headless::queueEvent(toolkit::Event::Other);
-    headless::queueMenuEvent(SpeedPlus8);
+    scripted::queueEvent(toolkit::Event::Other);
+    scripted::queueEvent(toolkit::Event::Other);
+    scripted::queueMenuEvent(SpeedPlus8);
     passes(3);
-    EXPECT_EQ(headless::flips(), 0);
+    EXPECT_EQ(scripted::flips(), 0);
     EXPECT_EQ(shell->machine.state.delayTimer, 20.0) << "no step while anything is pending";
     passes(1);
     EXPECT_EQ(shell->sliceCount, 140);
@@ -185,11 +185,11 @@ TEST_F(ShellTest, PendingItemsAreDrainedBeforeASlice)
 TEST_F(ShellTest, OpenLoadsTheImageAndSetsNormalSpeed)
 {
     ASSERT_EQ(menu(SpeedPlus8), Outcome::Continue);
-    const int flips = headless::flips();
+    const int flips = scripted::flips();
     const std::string path = openRom({0x60, 0x07});
 
-    ASSERT_EQ(headless::fileRequests().size(), 1u);
-    const headless::FileRequest& request = headless::fileRequests()[0];
+    ASSERT_EQ(scripted::fileRequests().size(), 1u);
+    const scripted::FileRequest& request = scripted::fileRequests()[0];
     EXPECT_EQ(request.title, "Lumvexor, please select a rom to emulate...");
     EXPECT_EQ(request.startFolder, (std::filesystem::current_path() / "games/").string());
     EXPECT_EQ(request.filterName, "Chip8 ROM");
@@ -199,7 +199,7 @@ TEST_F(ShellTest, OpenLoadsTheImageAndSetsNormalSpeed)
     EXPECT_EQ(shell->machine.host.speed, 20);
     EXPECT_EQ(readByte(shell->machine.state, 0x200), 0x60);
     EXPECT_EQ(shell->machine.state.delayTimer, 20.0) << "no step while the requester was open";
-    EXPECT_EQ(headless::flips(), flips) << "and no frame";
+    EXPECT_EQ(scripted::flips(), flips) << "and no frame";
     passes(11);
     EXPECT_EQ(shell->machine.state.V[0], 7);
 }
@@ -229,7 +229,7 @@ TEST_F(ShellTest, StartAfterOpenChangesNothing)
     passes(12);
     const MachineState before = shell->machine.state;
     ASSERT_EQ(menu(StartGame), Outcome::Continue);
-    EXPECT_TRUE(headless::messageBoxes().empty());
+    EXPECT_TRUE(scripted::messageBoxes().empty());
     EXPECT_EQ(shell->machine.state.V, before.V);
     EXPECT_EQ(shell->machine.state.PC, before.PC);
     EXPECT_EQ(shell->machine.state.delayTimer, before.delayTimer);
@@ -281,15 +281,15 @@ TEST_F(ShellTest, ModeSwitchesReplaceTheMenuSpeedWithinTheSlice)
 TEST_F(ShellTest, WebsiteAndAbout)
 {
     ASSERT_EQ(menu(Website), Outcome::Continue);
-    ASSERT_EQ(headless::webAddresses().size(), 1u);
-    const std::string& address = headless::webAddresses()[0];
+    ASSERT_EQ(scripted::webAddresses().size(), 1u);
+    const std::string& address = scripted::webAddresses()[0];
     EXPECT_EQ(address.rfind("https://"), 0u);
     EXPECT_EQ(address.substr(address.size() - 36), "/downloads/emulation/chip-8-emulator");
 
     ASSERT_EQ(menu(About), Outcome::Continue);
-    ASSERT_EQ(headless::messageBoxes().size(), 1u);
-    EXPECT_EQ(headless::messageBoxes()[0].caption, "About Lumvexor");
-    const std::string& text = headless::messageBoxes()[0].text;
+    ASSERT_EQ(scripted::messageBoxes().size(), 1u);
+    EXPECT_EQ(scripted::messageBoxes()[0].caption, "About Lumvexor");
+    const std::string& text = scripted::messageBoxes()[0].text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << "two lines";
     EXPECT_NE(text.find("Quorvane"), std::string::npos);
     EXPECT_NE(text.substr(text.find('\n')).find("quorvane"), std::string::npos) << "the web address";
@@ -302,7 +302,7 @@ TEST_F(ShellTest, UnknownItemIdsDoNothing)
         EXPECT_EQ(menu(id), Outcome::Continue);
     }
     EXPECT_EQ(shell->machine.host.speed, 20);
-    EXPECT_TRUE(headless::messageBoxes().empty());
+    EXPECT_TRUE(scripted::messageBoxes().empty());
 }
 
 // --- Frames -----------------------------------------------------------------------
@@ -326,7 +326,7 @@ void expectOnlySquare(const toolkit::raster::Image& frame, Square square)
 TEST_F(ShellTest, FirstFlipPresentsAnUndrawnBuffer)
 {
     passes(1);
-    const toolkit::raster::Image& first = headless::presented();
+    const toolkit::raster::Image& first = scripted::presented();
     ASSERT_EQ(first.width, 512);
     ASSERT_EQ(first.height, 280);
     EXPECT_TRUE(std::all_of(first.pixels.begin(), first.pixels.end(), [](std::uint32_t p) { return p == 0; }));
@@ -334,7 +334,7 @@ TEST_F(ShellTest, FirstFlipPresentsAnUndrawnBuffer)
 
 TEST_F(ShellTest, SquaresInBothModes)
 {
-    headless::queueFileAnswer("/nonexistent.ch8"); // leave the built-in program: no splash
+    scripted::queueFileAnswer("/nonexistent.ch8"); // leave the built-in program: no splash
     ASSERT_EQ(menu(OpenRomImage), Outcome::Continue);
     struct Case {
         DisplayMode mode;
@@ -368,15 +368,15 @@ TEST_F(ShellTest, SplashExactlyWhileTheBuiltInProgramIsLoaded)
     const std::optional<toolkit::raster::Image> splash = toolkit::raster::decodeBmp(SplashPicture);
     ASSERT_TRUE(splash);
     passes(2);
-    const toolkit::raster::Image& withSplash = headless::presented();
+    const toolkit::raster::Image& withSplash = scripted::presented();
     EXPECT_EQ(withSplash.pixels, splash->pixels) << "nothing lit yet: the splash alone";
 
     // A failed Open ends the built-in program all the same.
-    headless::queueFileAnswer((dir.path() / "missing.ch8").string());
+    scripted::queueFileAnswer((dir.path() / "missing.ch8").string());
     ASSERT_EQ(menu(OpenRomImage), Outcome::Continue);
     ASSERT_EQ(shell->machine.host.bootMode, 0);
     passes(2);
-    const toolkit::raster::Image& black = headless::presented();
+    const toolkit::raster::Image& black = scripted::presented();
     EXPECT_TRUE(std::all_of(black.pixels.begin(), black.pixels.end(), [](std::uint32_t p) { return p == 0; }))
         << "black behind the pixels, and the bottom strip black";
 }
@@ -406,9 +406,9 @@ TEST_F(ShellTest, AModeSwitchChangesTheSquareAtTheNextFrame)
              0x00, 0xFF, 0xD0, 0x01, 0x12, 0x0E});
     ASSERT_EQ(menu(SpeedMinus4), Outcome::Continue);
     passes(42);
-    const toolkit::raster::Image low = headless::presented();
+    const toolkit::raster::Image low = scripted::presented();
     passes(1);
-    const toolkit::raster::Image& high = headless::presented();
+    const toolkit::raster::Image& high = scripted::presented();
     for (int x = 0; x < 48; ++x) {
         EXPECT_EQ(low.at(x, 7) == White, x < 32) << "8 x 8 squares at " << x;
         EXPECT_EQ(high.at(x, 3) == White, x < 16) << "4 x 4 squares at " << x;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The one scripted state behind the headless toolkit.
+// The one state behind the scripted toolkit.
 
 #include <array>
 #include <cstdint>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/headless/headless.h"
+#include "toolkit/scripted/scripted.h"
 
-namespace headless {
+namespace scripted {
 
 struct Script {
     // Keyboard.
@@ -57,4 +57,4 @@ inline Script& script()
     return instance;
 }
 
-} // namespace headless
+} // namespace scripted

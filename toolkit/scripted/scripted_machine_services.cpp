@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "toolkit/common/drawing.h"
-#include "toolkit/headless/script.h"
+#include "toolkit/scripted/script.h"
 #include "toolkit/machine_services.h"
 
-using headless::script;
-using headless::Script;
+using scripted::script;
+using scripted::Script;
 
-namespace headless {
+namespace scripted {
 
 void reset()
 {
@@ -90,7 +90,7 @@ ToneRequest lastToneRequest()
     return script().lastToneRequest;
 }
 
-} // namespace headless
+} // namespace scripted
 
 namespace toolkit {
 

@@ -12,7 +12,7 @@
 #include "toolkit/common/raster.h"
 #include "toolkit/desktop_services.h"
 
-namespace headless {
+namespace scripted {
 
 struct MessageBox {
     std::string caption;
@@ -89,4 +89,4 @@ const std::vector<std::string>& webAddresses();
 int flips();
 const toolkit::raster::Image& presented();
 
-} // namespace headless
+} // namespace scripted

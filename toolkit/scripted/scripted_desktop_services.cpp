@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "toolkit/common/drawing.h"
-#include "toolkit/headless/script.h"
+#include "toolkit/scripted/script.h"
 #include "toolkit/desktop_services.h"
 
-using headless::script;
+using scripted::script;
 
 namespace {
 
@@ -17,7 +17,7 @@ void record(std::string call)
 
 } // namespace
 
-namespace headless {
+namespace scripted {
 
 void setStartFailure(const std::string& failure)
 {
@@ -75,7 +75,7 @@ const toolkit::raster::Image& presented()
     return script().presented;
 }
 
-} // namespace headless
+} // namespace scripted
 
 namespace toolkit {
 
