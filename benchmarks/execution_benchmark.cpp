@@ -33,24 +33,24 @@ std::unique_ptr<Machine> machineRunning(const std::vector<std::uint16_t>& progra
                                         const std::vector<std::uint8_t>& dataAt0x300 = {})
 {
     scripted::reset();
-    auto m = std::make_unique<Machine>();
-    clearMemory(m->state);
-    resetMachine(m->state, m->frameBuffer);
-    setDisplayMode(m->frameBuffer, DisplayMode::LowRes);
-    test::writeInstructions(m->state, ProgramStart, program);
+    auto machine = std::make_unique<Machine>();
+    clearMemory(machine->state);
+    resetMachine(machine->state, machine->frameBuffer);
+    setDisplayMode(machine->frameBuffer, DisplayMode::LowRes);
+    test::writeInstructions(machine->state, ProgramStart, program);
     std::int32_t address = 0x300;
     for (std::uint8_t byte : dataAt0x300) {
-        writeByte(m->state, address++, byte);
+        writeByte(machine->state, address++, byte);
     }
-    m->state.delayTimer = 0.0;
-    m->host.speed = NormalSpeed;
-    return m;
+    machine->state.delayTimer = 0.0;
+    machine->host.speed = NormalSpeed;
+    return machine;
 }
 
-void runSteps(benchmark::State& state, Machine& m, StepFunction step)
+void runSteps(benchmark::State& state, Machine& machine, StepFunction step)
 {
     for (auto _ : state) {
-        step(m);
+        step(machine);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -58,7 +58,7 @@ void runSteps(benchmark::State& state, Machine& m, StepFunction step)
 // One 5-row draw in eleven instructions, beside arithmetic, random bytes and skips.
 void mixedProgram(benchmark::State& state, StepFunction step)
 {
-    const auto m = machineRunning({
+    const auto machine = machineRunning({
         0x7101, // 200: V1 += 1
         0x8014, // 202: V0 += V1, carry in VF
         0x8215, // 204: V2 -= V1, borrow in VF
@@ -74,7 +74,7 @@ void mixedProgram(benchmark::State& state, StepFunction step)
         0x7702, // 218: V7 += 2
         0x1200, // 21A: again
     });
-    runSteps(state, *m, step);
+    runSteps(state, *machine, step);
 }
 
 // Two 16 x 16 draws in every five instructions.
@@ -85,7 +85,7 @@ void largeSprites(benchmark::State& state, StepFunction step)
         sprite.push_back(row % 2 == 0 ? 0xF0 : 0x3C);
         sprite.push_back(row % 3 == 0 ? 0xFF : 0x81);
     }
-    const auto m = machineRunning(
+    const auto machine = machineRunning(
         {
             0xA300, // 200: I = the sprite
             0xD010, // 202: draw 16 x 16 at (V0, V1)
@@ -95,13 +95,13 @@ void largeSprites(benchmark::State& state, StepFunction step)
             0x1202, // 20A: again
         },
         sprite);
-    runSteps(state, *m, step);
+    runSteps(state, *machine, step);
 }
 
 // A held key read by EX9E, EXA1 and FX0A: each polls the keyboard.
 void keyPolls(benchmark::State& state, StepFunction step)
 {
-    const auto m = machineRunning({
+    const auto machine = machineRunning({
         0x6007, // 200: V0 = 7
         0xE09E, // 202: skip if key 7 is down
         0x7101, // 204: (skipped)
@@ -111,16 +111,16 @@ void keyPolls(benchmark::State& state, StepFunction step)
         0x1202, // 20C: again
     });
     scripted::holdScanCode(KeypadMap[7].scanCode, true);
-    runSteps(state, *m, step);
+    runSteps(state, *machine, step);
 }
 
 // A program that has ended, the way test programs end: a jump to itself, for good.
 void haltedProgram(benchmark::State& state, StepFunction step)
 {
-    const auto m = machineRunning({
+    const auto machine = machineRunning({
         0x1200, // 200: jump to 200
     });
-    runSteps(state, *m, step);
+    runSteps(state, *machine, step);
 }
 
 // The walkers of the built-in program: self-rewritten code, calls, random bytes and
@@ -128,10 +128,10 @@ void haltedProgram(benchmark::State& state, StepFunction step)
 void builtInProgram(benchmark::State& state, StepFunction step)
 {
     scripted::reset();
-    auto m = std::make_unique<Machine>();
-    loadBootProgramSequence(*m);
-    m->host.speed = NormalSpeed;
-    runSteps(state, *m, step);
+    auto machine = std::make_unique<Machine>();
+    loadBootProgramSequence(*machine);
+    machine->host.speed = NormalSpeed;
+    runSteps(state, *machine, step);
 }
 
 struct Workload {

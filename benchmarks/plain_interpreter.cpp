@@ -12,14 +12,14 @@ namespace {
 
 constexpr std::uint32_t AddressMask = MemorySize - 1; // memory is 2^15 bytes
 
-std::uint8_t load(const MachineState& s, std::uint32_t address)
+std::uint8_t load(const MachineState& state, std::uint32_t address)
 {
-    return s.memory[address & AddressMask];
+    return state.memory[address & AddressMask];
 }
 
-void store(MachineState& s, std::uint32_t address, unsigned value)
+void store(MachineState& state, std::uint32_t address, unsigned value)
 {
-    s.memory[address & AddressMask] = static_cast<std::uint8_t>(value);
+    state.memory[address & AddressMask] = static_cast<std::uint8_t>(value);
 }
 
 // Both modes' sizes are powers of two: the wrap is a mask.
@@ -35,15 +35,16 @@ bool flipPixel(FrameBuffer& fb, unsigned x, unsigned y)
 
 // DXYN; N = 0 draws 16 rows of two bytes. V[X] and V[Y] are read for every set bit,
 // as VF may be one of them.
-void draw(MachineState& s, FrameBuffer& fb, unsigned x, unsigned y, unsigned n)
+void draw(MachineState& state, FrameBuffer& fb, unsigned x, unsigned y, unsigned n)
 {
-    auto& V = s.V;
-    const auto I = static_cast<std::uint32_t>(s.I);
+    auto& V = state.V;
+    const auto I = static_cast<std::uint32_t>(state.I);
     const unsigned width = n == 0 ? 16 : 8;
     const unsigned height = n == 0 ? 16 : n;
     V[0xF] = 0;
     for (unsigned j = 0; j < height; ++j) {
-        const unsigned bits = n == 0 ? (load(s, I + 2 * j) << 8 | load(s, I + 2 * j + 1)) : load(s, I + j);
+        const unsigned bits =
+            n == 0 ? (load(state, I + 2 * j) << 8 | load(state, I + 2 * j + 1)) : load(state, I + j);
         for (unsigned i = 0; i < width; ++i) {
             if ((bits >> (width - 1 - i) & 1) != 0 && flipPixel(fb, V[x] + i, V[y] + j)) {
                 V[0xF] = 1;
@@ -52,38 +53,38 @@ void draw(MachineState& s, FrameBuffer& fb, unsigned x, unsigned y, unsigned n)
     }
 }
 
-void switchMode(Machine& m, DisplayMode mode)
+void switchMode(Machine& machine, DisplayMode mode)
 {
-    m.host.speed = mode == DisplayMode::HighRes ? HighResSpeed : NormalSpeed;
-    setDisplayMode(m.frameBuffer, mode);
+    machine.host.speed = mode == DisplayMode::HighRes ? HighResSpeed : NormalSpeed;
+    setDisplayMode(machine.frameBuffer, mode);
 }
 
 // The rows whose first byte is 00; returns PC after the step.
-std::uint32_t systemRow(Machine& m, unsigned low, std::uint32_t next)
+std::uint32_t systemRow(Machine& machine, unsigned low, std::uint32_t next)
 {
-    MachineState& s = m.state;
-    FrameBuffer& fb = m.frameBuffer;
+    MachineState& state = machine.state;
+    FrameBuffer& fb = machine.frameBuffer;
     switch (low) {
     case 0x10:
-        switchMode(m, DisplayMode::LowRes);
+        switchMode(machine, DisplayMode::LowRes);
         toolkit::showMessageBox("VuzeZizezer", "WHO deactivated megachip?!");
         return next;
     case 0x11:
-        switchMode(m, DisplayMode::HighRes);
+        switchMode(machine, DisplayMode::HighRes);
         toolkit::showMessageBox("VuzeZizezer", "WHO activated megachip?! I don\u00B4t even..");
         return next;
     case 0xE0: clearFrameBuffer(fb); return next;
     case 0xEE:
-        if (s.SP > 0 && s.SP <= StackDepth) {
-            --s.SP;
-            return static_cast<std::uint32_t>(s.stack[s.SP]) + 2;
+        if (state.SP > 0 && state.SP <= StackDepth) {
+            --state.SP;
+            return static_cast<std::uint32_t>(state.stack[state.SP]) + 2;
         }
         return next;
     case 0xFB: scrollRight(fb); return next;
     case 0xFC: scrollLeft(fb); return next;
-    case 0xFD: loadRomImageSequence(m); return static_cast<std::uint32_t>(s.PC);
-    case 0xFE: switchMode(m, DisplayMode::LowRes); return next;
-    case 0xFF: switchMode(m, DisplayMode::HighRes); return next;
+    case 0xFD: loadRomImageSequence(machine); return static_cast<std::uint32_t>(state.PC);
+    case 0xFE: switchMode(machine, DisplayMode::LowRes); return next;
+    case 0xFF: switchMode(machine, DisplayMode::HighRes); return next;
     default: break;
     }
     if (low >> 4 == 0xB) {
@@ -94,9 +95,9 @@ std::uint32_t systemRow(Machine& m, unsigned low, std::uint32_t next)
     return next;
 }
 
-void arithmeticRow(MachineState& s, unsigned x, unsigned y, unsigned n)
+void arithmeticRow(MachineState& state, unsigned x, unsigned y, unsigned n)
 {
-    auto& V = s.V;
+    auto& V = state.V;
     const unsigned a = V[x];
     const unsigned b = V[y];
     switch (n) {
@@ -114,12 +115,12 @@ void arithmeticRow(MachineState& s, unsigned x, unsigned y, unsigned n)
 }
 
 // The rows FX..; returns PC after the step.
-std::uint32_t miscRow(MachineState& s, unsigned x, unsigned low, std::uint32_t pc, std::uint32_t next)
+std::uint32_t miscRow(MachineState& state, unsigned x, unsigned low, std::uint32_t pc, std::uint32_t next)
 {
-    auto& V = s.V;
-    const auto I = static_cast<std::uint32_t>(s.I);
+    auto& V = state.V;
+    const auto I = static_cast<std::uint32_t>(state.I);
     switch (low) {
-    case 0x07: V[x] = static_cast<std::uint8_t>(std::llround(s.delayTimer) & 0xFF); break;
+    case 0x07: V[x] = static_cast<std::uint8_t>(std::llround(state.delayTimer) & 0xFF); break;
     case 0x0A: {
         const std::uint8_t key = scanKeypad();
         if (key == NoKeypadKey) {
@@ -128,23 +129,23 @@ std::uint32_t miscRow(MachineState& s, unsigned x, unsigned low, std::uint32_t p
         V[x] = key;
         break;
     }
-    case 0x15: s.delayTimer = V[x]; break;
-    case 0x18: s.soundTimer = V[x]; break;
+    case 0x15: state.delayTimer = V[x]; break;
+    case 0x18: state.soundTimer = V[x]; break;
     case 0x1E:
-        s.I = static_cast<std::int32_t>(I + V[x]);
-        V[0xF] = s.I >= 4096;
+        state.I = static_cast<std::int32_t>(I + V[x]);
+        V[0xF] = state.I >= 4096;
         break;
-    case 0x29: s.I = V[x] * 5; break;
-    case 0x30: s.I = V[x] * 10 + LargeFontStart; break;
+    case 0x29: state.I = V[x] * 5; break;
+    case 0x30: state.I = V[x] * 10 + LargeFontStart; break;
     case 0x33:
-        store(s, I, V[x] / 100);
-        store(s, I + 1, V[x] / 10 % 10);
-        store(s, I + 2, V[x] % 10);
+        store(state, I, V[x] / 100);
+        store(state, I + 1, V[x] / 10 % 10);
+        store(state, I + 2, V[x] % 10);
         break;
-    case 0x55: for (unsigned i = 0; i <= x; ++i) store(s, I + i, V[i]); break;
-    case 0x65: for (unsigned i = 0; i <= x; ++i) V[i] = load(s, I + i); break;
-    case 0x75: for (unsigned i = 0; i <= x; ++i) store(s, RegisterStore + i, V[i]); break;
-    case 0x85: for (unsigned i = 0; i <= x; ++i) V[i] = load(s, RegisterStore + i); break;
+    case 0x55: for (unsigned i = 0; i <= x; ++i) store(state, I + i, V[i]); break;
+    case 0x65: for (unsigned i = 0; i <= x; ++i) V[i] = load(state, I + i); break;
+    case 0x75: for (unsigned i = 0; i <= x; ++i) store(state, RegisterStore + i, V[i]); break;
+    case 0x85: for (unsigned i = 0; i <= x; ++i) V[i] = load(state, RegisterStore + i); break;
     default: break;
     }
     return next;
@@ -152,28 +153,28 @@ std::uint32_t miscRow(MachineState& s, unsigned x, unsigned low, std::uint32_t p
 
 } // namespace
 
-void step(Machine& m)
+void step(Machine& machine)
 {
-    MachineState& s = m.state;
-    if (s.delayTimer > 0.0) {
-        s.delayTimer += -0.1;
+    MachineState& state = machine.state;
+    if (state.delayTimer > 0.0) {
+        state.delayTimer += -0.1;
         return;
     }
-    auto& V = s.V;
-    const auto pc = static_cast<std::uint32_t>(s.PC);
-    const unsigned high = load(s, pc);
-    const unsigned low = load(s, pc + 1);
+    auto& V = state.V;
+    const auto pc = static_cast<std::uint32_t>(state.PC);
+    const unsigned high = load(state, pc);
+    const unsigned low = load(state, pc + 1);
     const unsigned x = high & 0xF;
     const unsigned y = low >> 4;
     const unsigned n = low & 0xF;
     const unsigned nnn = x << 8 | low;
     std::uint32_t next = pc + 2;
     switch (high >> 4) {
-    case 0x0: if (x == 0) next = systemRow(m, low, next); break;
+    case 0x0: if (x == 0) next = systemRow(machine, low, next); break;
     case 0x1: next = nnn; break;
     case 0x2:
-        if (s.SP >= 0 && s.SP < StackDepth) {
-            s.stack[s.SP++] = s.PC;
+        if (state.SP >= 0 && state.SP < StackDepth) {
+            state.stack[state.SP++] = state.PC;
             next = nnn;
         }
         break;
@@ -182,23 +183,23 @@ void step(Machine& m)
     case 0x5: if (V[x] == V[y]) next += 2; break;
     case 0x6: V[x] = low; break;
     case 0x7: V[x] += low; break;
-    case 0x8: arithmeticRow(s, x, y, n); break;
+    case 0x8: arithmeticRow(state, x, y, n); break;
     case 0x9: if (V[x] != V[y]) next += 2; break;
-    case 0xA: s.I = nnn; break;
+    case 0xA: state.I = nnn; break;
     case 0xB: next = nnn + V[0]; break;
     case 0xC: V[x] = toolkit::randomByte() & low; break;
-    case 0xD: draw(s, m.frameBuffer, x, y, n); break;
+    case 0xD: draw(state, machine.frameBuffer, x, y, n); break;
     case 0xE:
         if (low == 0x9E && isKeypadKeyDown(V[x]) == 1) next += 2;
         if (low == 0xA1 && isKeypadKeyDown(V[x]) == 0) next += 2;
         break;
-    case 0xF: next = miscRow(s, x, low, pc, next); break;
+    case 0xF: next = miscRow(state, x, low, pc, next); break;
     default: break;
     }
-    s.PC = static_cast<std::int32_t>(next);
-    if (s.soundTimer > 0) {
-        --s.soundTimer;
-        toolkit::setToneRate(s.soundTimer * 100 + ToneBaseRate);
+    state.PC = static_cast<std::int32_t>(next);
+    if (state.soundTimer > 0) {
+        --state.soundTimer;
+        toolkit::setToneRate(state.soundTimer * 100 + ToneBaseRate);
         toolkit::playTone(ToneVolume);
     }
 }

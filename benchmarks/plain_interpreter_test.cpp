@@ -34,9 +34,10 @@ struct Registers {
     bool operator==(const Registers&) const = default;
 };
 
-Registers registersOf(const MachineState& s)
+Registers registersOf(const MachineState& state)
 {
-    return {s.V, s.I, s.PC, s.SP, s.soundTimer, std::bit_cast<std::uint64_t>(s.delayTimer)};
+    return {state.V, state.I, state.PC, state.SP, state.soundTimer,
+            std::bit_cast<std::uint64_t>(state.delayTimer)};
 }
 
 struct Run {
@@ -57,18 +58,18 @@ Run run(StepFunction step, const std::string& rom, int count, KeyHold key)
 {
     scripted::reset();
     Run result;
-    Machine& m = *result.machine;
-    m.host.romPath = rom;
+    Machine& machine = *result.machine;
+    machine.host.romPath = rom;
     if (rom.empty()) {
-        loadBootProgramSequence(m);
+        loadBootProgramSequence(machine);
     } else {
-        loadRomImageSequence(m);
+        loadRomImageSequence(machine);
     }
-    m.host.speed = NormalSpeed;
+    machine.host.speed = NormalSpeed;
     for (int k = 0; k < count; ++k) {
         scripted::holdScanCode(key.scanCode, k >= key.fromStep);
-        step(m);
-        result.steps.push_back(registersOf(m.state));
+        step(machine);
+        result.steps.push_back(registersOf(machine.state));
     }
     result.tones = scripted::toneRequests();
     result.boxes = scripted::messageBoxes();

@@ -54,17 +54,17 @@ int main(int argc, char** argv)
     scripted::setMessageBoxEcho(true);
     scripted::setKeepRecords(false);
     scripted::seedRandom(static_cast<std::uint32_t>(seed));
-    const auto m = std::make_unique<lumvexor::Machine>();
-    m->host.romPath = rom;
-    lumvexor::loadRomImageSequence(*m);
+    const auto machine = std::make_unique<lumvexor::Machine>();
+    machine->host.romPath = rom;
+    lumvexor::loadRomImageSequence(*machine);
     if (scripted::messageBoxCount() != 0) {
         return 1;
     }
-    m->host.speed = lumvexor::NormalSpeed;
+    machine->host.speed = lumvexor::NormalSpeed;
 
     const auto start = std::chrono::steady_clock::now();
     for (unsigned long long done = 0; done < steps; ++done) {
-        lumvexor::plain::step(*m);
+        lumvexor::plain::step(*machine);
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     const double seconds = elapsed.count();

@@ -69,28 +69,28 @@ void reportUnopenableFile()
 
 } // namespace
 
-void clearMemory(MachineState& machine)
+void clearMemory(MachineState& state)
 {
-    machine.memory.fill(0);
-    std::copy(SmallFont.begin(), SmallFont.end(), machine.memory.begin());
-    std::copy(LargeFont.begin(), LargeFont.end(), machine.memory.begin() + LargeFontStart);
+    state.memory.fill(0);
+    std::copy(SmallFont.begin(), SmallFont.end(), state.memory.begin());
+    std::copy(LargeFont.begin(), LargeFont.end(), state.memory.begin() + LargeFontStart);
 }
 
-void resetMachine(MachineState& machine, FrameBuffer& frameBuffer)
+void resetMachine(MachineState& state, FrameBuffer& frameBuffer)
 {
-    machine.PC = ProgramStart;
-    machine.V.fill(0);
-    machine.stack.fill(0);
-    machine.SP = 0;
-    machine.I = 0;
-    machine.jumped = 0;
+    state.PC = ProgramStart;
+    state.V.fill(0);
+    state.stack.fill(0);
+    state.SP = 0;
+    state.I = 0;
+    state.jumped = 0;
     // Holds a freshly reset machine for 200 steps before its first instruction.
-    machine.delayTimer = 20.0;
-    machine.soundTimer = 0;
+    state.delayTimer = 20.0;
+    state.soundTimer = 0;
     clearFrameBuffer(frameBuffer);
 }
 
-void loadRomImage(MachineState& machine, FrameBuffer& frameBuffer, HostValues& host,
+void loadRomImage(MachineState& state, FrameBuffer& frameBuffer, HostValues& host,
                   const std::string& path)
 {
     host.bootMode = 0;
@@ -98,8 +98,8 @@ void loadRomImage(MachineState& machine, FrameBuffer& frameBuffer, HostValues& h
     if (isReadableRegularFile(path)) {
         file.open(path, std::ios::binary);
     }
-    machine.shortfalls.romImageUnopened = !file.is_open();
-    machine.shortfalls.romImageCutOff = false;
+    state.shortfalls.romImageUnopened = !file.is_open();
+    state.shortfalls.romImageCutOff = false;
     if (!file.is_open()) {
         reportUnopenableFile();
         return;
@@ -108,17 +108,17 @@ void loadRomImage(MachineState& machine, FrameBuffer& frameBuffer, HostValues& h
     // The bytes go in as they stand, from 0x200 on; a longer file is cut off at the
     // end of memory and its rest is never read (its size says it is there). Bytes
     // not delivered stay zero.
-    file.read(reinterpret_cast<char*>(machine.memory.data() + ProgramStart), MaxRomImageSize);
+    file.read(reinterpret_cast<char*>(state.memory.data() + ProgramStart), MaxRomImageSize);
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
-    machine.shortfalls.romImageCutOff = !error && size > static_cast<std::uintmax_t>(MaxRomImageSize);
+    state.shortfalls.romImageCutOff = !error && size > static_cast<std::uintmax_t>(MaxRomImageSize);
 }
 
-void loadBootProgram(MachineState& machine, FrameBuffer& frameBuffer, HostValues& host)
+void loadBootProgram(MachineState& state, FrameBuffer& frameBuffer, HostValues& host)
 {
     host.bootMode = 1;
     setDisplayMode(frameBuffer, DisplayMode::LowRes);
-    std::copy(BootProgram.begin(), BootProgram.end(), machine.memory.begin() + ProgramStart);
+    std::copy(BootProgram.begin(), BootProgram.end(), state.memory.begin() + ProgramStart);
 }
 
 void loadRomImageSequence(Machine& machine)

@@ -53,11 +53,11 @@ struct MachineState {
 
 // A program is always loaded by clearMemory, resetMachine, then one of the loads
 // (the whole sequences are in core/machine.h).
-void clearMemory(MachineState& machine);
-void resetMachine(MachineState& machine, FrameBuffer& frameBuffer);
-void loadRomImage(MachineState& machine, FrameBuffer& frameBuffer, HostValues& host,
+void clearMemory(MachineState& state);
+void resetMachine(MachineState& state, FrameBuffer& frameBuffer);
+void loadRomImage(MachineState& state, FrameBuffer& frameBuffer, HostValues& host,
                   const std::string& path);
-void loadBootProgram(MachineState& machine, FrameBuffer& frameBuffer, HostValues& host);
+void loadBootProgram(MachineState& state, FrameBuffer& frameBuffer, HostValues& host);
 
 // Every memory access goes through these two. An address outside 0x0000 .. 0x7FFF,
 // taken as an unsigned 32-bit value, is reduced modulo 32768. Defined here, so that
@@ -67,14 +67,14 @@ inline std::size_t memoryIndex(std::int32_t address)
     return static_cast<std::uint32_t>(address) % static_cast<std::uint32_t>(MemorySize);
 }
 
-inline std::uint8_t readByte(const MachineState& machine, std::int32_t address)
+inline std::uint8_t readByte(const MachineState& state, std::int32_t address)
 {
-    return machine.memory[memoryIndex(address)];
+    return state.memory[memoryIndex(address)];
 }
 
-inline void writeByte(MachineState& machine, std::int32_t address, std::int32_t value)
+inline void writeByte(MachineState& state, std::int32_t address, std::int32_t value)
 {
-    machine.memory[memoryIndex(address)] = static_cast<std::uint8_t>(value & 0xFF);
+    state.memory[memoryIndex(address)] = static_cast<std::uint8_t>(value & 0xFF);
 }
 
 // Address arithmetic wraps as 32-bit two's complement: PC and I may grow for

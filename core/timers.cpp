@@ -6,17 +6,17 @@
 
 namespace lumvexor {
 
-void countSoundTimerDown(MachineState& machine)
+void countSoundTimerDown(MachineState& state)
 {
-    --machine.soundTimer;
-    toolkit::setToneRate(machine.soundTimer * 100 + ToneBaseRate);
+    --state.soundTimer;
+    toolkit::setToneRate(state.soundTimer * 100 + ToneBaseRate);
     toolkit::playTone(ToneVolume);
 }
 
-std::uint8_t delayTimerValue(const MachineState& machine)
+std::uint8_t delayTimerValue(const MachineState& state)
 {
     // Rounded half away from zero, low 8 bits.
-    return static_cast<std::uint8_t>(std::llround(machine.delayTimer) & 0xFF);
+    return static_cast<std::uint8_t>(std::llround(state.delayTimer) & 0xFF);
 }
 
 } // namespace lumvexor

@@ -15,18 +15,18 @@ inline constexpr int ToneBaseRate = 45000;
 inline constexpr int ToneVolume = 25;
 
 // Whether the next step will be spent on the delay timer, executing nothing.
-inline bool delayTimerHolds(const MachineState& machine)
+inline bool delayTimerHolds(const MachineState& state)
 {
-    return machine.delayTimer > 0.0;
+    return state.delayTimer > 0.0;
 }
 
 // The delay timer holds the machine: while it is above zero a step only lowers it
 // by 0.1. True when the step was spent so. Both step functions are defined here, so
 // that the step inlines them.
-inline bool stepDelayTimer(MachineState& machine)
+inline bool stepDelayTimer(MachineState& state)
 {
-    if (delayTimerHolds(machine)) {
-        machine.delayTimer += -0.1;
+    if (delayTimerHolds(state)) {
+        state.delayTimer += -0.1;
         return true;
     }
     return false;
@@ -34,18 +34,18 @@ inline bool stepDelayTimer(MachineState& machine)
 
 // The sound timer's count-down with its tone request, out of line: it runs only
 // while the sound timer does.
-void countSoundTimerDown(MachineState& machine);
+void countSoundTimerDown(MachineState& state);
 
 // Ends every executed step: while the sound timer runs, it counts down and the
 // tone restarts, 100 samples per second lower each time.
-inline void stepSoundTimer(MachineState& machine)
+inline void stepSoundTimer(MachineState& state)
 {
-    if (machine.soundTimer > 0) {
-        countSoundTimerDown(machine);
+    if (state.soundTimer > 0) {
+        countSoundTimerDown(state);
     }
 }
 
 // FX07: always 0 when an instruction executes, as the timer then lies in (-0.1, 0].
-std::uint8_t delayTimerValue(const MachineState& machine);
+std::uint8_t delayTimerValue(const MachineState& state);
 
 } // namespace lumvexor

@@ -19,22 +19,22 @@ using namespace lumvexor;
 // The reset's pause, then 400 instructions.
 constexpr int LoadedSteps = 600;
 
-void disorder(Machine& m)
+void disorder(Machine& machine)
 {
-    MachineState& s = m.state;
-    s.memory.fill(0xA5);
-    s.V.fill(0x5A);
-    s.stack.fill(0x1234);
-    s.I = 0x7FFFFFFF;
-    s.PC = -2;
-    s.SP = StackDepth;
-    s.delayTimer = 3.0;
-    s.soundTimer = 200;
-    m.host.bootMode = 1;
-    m.host.speed = HighResSpeed;
-    setDisplayMode(m.frameBuffer, DisplayMode::HighRes);
-    for (std::int32_t x = 0; x < m.frameBuffer.columns; x += 3) {
-        xorPixel(m.frameBuffer, x, x / 2);
+    MachineState& state = machine.state;
+    state.memory.fill(0xA5);
+    state.V.fill(0x5A);
+    state.stack.fill(0x1234);
+    state.I = 0x7FFFFFFF;
+    state.PC = -2;
+    state.SP = StackDepth;
+    state.delayTimer = 3.0;
+    state.soundTimer = 200;
+    machine.host.bootMode = 1;
+    machine.host.speed = HighResSpeed;
+    setDisplayMode(machine.frameBuffer, DisplayMode::HighRes);
+    for (std::int32_t x = 0; x < machine.frameBuffer.columns; x += 3) {
+        xorPixel(machine.frameBuffer, x, x / 2);
     }
 }
 
@@ -44,26 +44,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     scripted::reset();
     auto owner = std::make_unique<Machine>();
-    Machine& m = *owner;
-    disorder(m);
+    Machine& machine = *owner;
+    disorder(machine);
 
     const std::vector<std::uint8_t> file(data, data + size);
-    m.host.romPath = fuzz::writeScratchFile("image.ch8", file);
+    machine.host.romPath = fuzz::writeScratchFile("image.ch8", file);
 
-    loadRomImageSequence(m);
+    loadRomImageSequence(machine);
 
-    fuzz::checkFreshLoad(m, file, DisplayMode::HighRes);
+    fuzz::checkFreshLoad(machine, file, DisplayMode::HighRes);
     if (!scripted::messageBoxes().empty()) {
         fuzz::fail("loading a readable file showed \"%s\"",
                    scripted::messageBoxes().front().caption.c_str());
     }
 
     fuzz::Surroundings surroundings;
-    surroundings.startSpeed = m.host.speed;
+    surroundings.startSpeed = machine.host.speed;
     surroundings.romImage = file;
-    fuzz::checkBetweenSteps(m);
+    fuzz::checkBetweenSteps(machine);
     for (int k = 0; k < LoadedSteps; ++k) {
-        fuzz::stepAndCheck(m, surroundings);
+        fuzz::stepAndCheck(machine, surroundings);
     }
     return 0;
 }

@@ -85,37 +85,37 @@ struct Snapshot {
     std::uint8_t low;
 };
 
-Snapshot takeSnapshot(const Machine& m)
+Snapshot takeSnapshot(const Machine& machine)
 {
-    const MachineState& s = m.state;
-    return {s.PC,
-            s.I,
-            s.SP,
-            s.V,
-            s.delayTimer,
-            s.soundTimer,
-            m.host.bootMode,
-            displayModeOf(m.frameBuffer),
+    const MachineState& state = machine.state;
+    return {state.PC,
+            state.I,
+            state.SP,
+            state.V,
+            state.delayTimer,
+            state.soundTimer,
+            machine.host.bootMode,
+            displayModeOf(machine.frameBuffer),
             scripted::toneRequests().size(),
             scripted::messageBoxes().size(),
-            readByte(s, s.PC),
-            readByte(s, addressPlus(s.PC, 1))};
+            readByte(state, state.PC),
+            readByte(state, addressPlus(state.PC, 1))};
 }
 
-void checkDelayStep(const Machine& m, const Snapshot& before)
+void checkDelayStep(const Machine& machine, const Snapshot& before)
 {
-    const MachineState& s = m.state;
-    if (s.delayTimer != before.delayTimer + -0.1) {
+    const MachineState& state = machine.state;
+    if (state.delayTimer != before.delayTimer + -0.1) {
         fail("a pause step took the delay timer from %.17g to %.17g", before.delayTimer,
-             s.delayTimer);
+             state.delayTimer);
     }
-    if (s.PC != before.PC || s.I != before.I || s.SP != before.SP || s.V != before.V) {
+    if (state.PC != before.PC || state.I != before.I || state.SP != before.SP || state.V != before.V) {
         fail("a pause step changed PC, I, SP or V (PC 0x%X -> 0x%X)",
-             static_cast<unsigned>(before.PC), static_cast<unsigned>(s.PC));
+             static_cast<unsigned>(before.PC), static_cast<unsigned>(state.PC));
     }
-    if (s.soundTimer != before.soundTimer ||
+    if (state.soundTimer != before.soundTimer ||
         scripted::toneRequests().size() != before.toneRequests) {
-        fail("a pause step ran the sound timer (%d -> %d)", before.soundTimer, s.soundTimer);
+        fail("a pause step ran the sound timer (%d -> %d)", before.soundTimer, state.soundTimer);
     }
     if (scripted::messageBoxes().size() != before.messageBoxes) {
         fail("a pause step showed a message box");
@@ -135,19 +135,19 @@ bool isRestart(const Snapshot& before)
 // An executed step ends with the sound timer's count-down: one tone request, at
 // the rate the lowered timer gives, whenever the timer was above 0 after the
 // instruction. Only FX18 and 00FD (the reset) give it a new value.
-void checkSound(const Machine& m, const Snapshot& before)
+void checkSound(const Machine& machine, const Snapshot& before)
 {
     std::int32_t afterInstruction = before.soundTimer;
     if (isFX(before, 0x18)) {
-        afterInstruction = m.state.V[before.high & 0xF];
+        afterInstruction = machine.state.V[before.high & 0xF];
     } else if (isRestart(before)) {
         afterInstruction = 0;
     }
     const bool runs = afterInstruction > 0;
     const std::int32_t expected = runs ? afterInstruction - 1 : afterInstruction;
-    if (m.state.soundTimer != expected) {
+    if (machine.state.soundTimer != expected) {
         fail("the sound timer is %d after a step that found it at %d, expected %d",
-             m.state.soundTimer, before.soundTimer, expected);
+             machine.state.soundTimer, before.soundTimer, expected);
     }
     const auto& requests = scripted::toneRequests();
     const std::size_t made = requests.size() - before.toneRequests;
@@ -161,11 +161,11 @@ void checkSound(const Machine& m, const Snapshot& before)
 }
 
 // An executed step changes the delay timer only by FX15 and by the reset of 00FD.
-void checkDelayUnchanged(const Machine& m, const Snapshot& before)
+void checkDelayUnchanged(const Machine& machine, const Snapshot& before)
 {
-    if (!isFX(before, 0x15) && !isRestart(before) && m.state.delayTimer != before.delayTimer) {
+    if (!isFX(before, 0x15) && !isRestart(before) && machine.state.delayTimer != before.delayTimer) {
         fail("instruction %02X%02X changed the delay timer from %.17g to %.17g", before.high,
-             before.low, before.delayTimer, m.state.delayTimer);
+             before.low, before.delayTimer, machine.state.delayTimer);
     }
 }
 
@@ -208,97 +208,99 @@ DisplayMode displayModeOf(const FrameBuffer& fb)
          fb.modeWidth, fb.modeHeight);
 }
 
-void checkBetweenSteps(const Machine& m)
+void checkBetweenSteps(const Machine& machine)
 {
-    const MachineState& s = m.state;
-    displayModeOf(m.frameBuffer);
-    checkPixels(m.frameBuffer);
-    if (s.SP < 0 || s.SP > StackDepth) {
-        fail("SP is %d", s.SP);
+    const MachineState& state = machine.state;
+    displayModeOf(machine.frameBuffer);
+    checkPixels(machine.frameBuffer);
+    if (state.SP < 0 || state.SP > StackDepth) {
+        fail("SP is %d", state.SP);
     }
-    if (s.jumped != 0) {
-        fail("jumped is %d between steps", s.jumped);
+    if (state.jumped != 0) {
+        fail("jumped is %d between steps", state.jumped);
     }
     // FX15 sets at most 255 and the pause never takes it below -0.1.
-    if (!(s.delayTimer >= -0.1 && s.delayTimer <= 255.0)) {
-        fail("the delay timer is %.17g", s.delayTimer);
+    if (!(state.delayTimer >= -0.1 && state.delayTimer <= 255.0)) {
+        fail("the delay timer is %.17g", state.delayTimer);
     }
-    if (s.soundTimer < 0 || s.soundTimer > 255) {
-        fail("the sound timer is %d", s.soundTimer);
+    if (state.soundTimer < 0 || state.soundTimer > 255) {
+        fail("the sound timer is %d", state.soundTimer);
     }
-    if (m.host.bootMode != 0 && m.host.bootMode != 1) {
-        fail("bootMode is %d", m.host.bootMode);
+    if (machine.host.bootMode != 0 && machine.host.bootMode != 1) {
+        fail("bootMode is %d", machine.host.bootMode);
     }
 }
 
-void checkFreshLoad(const Machine& m, const std::optional<std::vector<std::uint8_t>>& image,
+void checkFreshLoad(const Machine& machine, const std::optional<std::vector<std::uint8_t>>& image,
                     DisplayMode modeBefore)
 {
-    const MachineState& s = m.state;
-    if (!std::equal(SmallFont.begin(), SmallFont.end(), s.memory.begin())) {
+    const MachineState& state = machine.state;
+    if (!std::equal(SmallFont.begin(), SmallFont.end(), state.memory.begin())) {
         fail("the small font is not at 0x000 after a load");
     }
-    if (!std::equal(LargeFont.begin(), LargeFont.end(), s.memory.begin() + LargeFontStart)) {
+    if (!std::equal(LargeFont.begin(), LargeFont.end(), state.memory.begin() + LargeFontStart)) {
         fail("the large font is not at 0x050 after a load");
     }
     const auto zero = [](std::uint8_t byte) { return byte == 0; };
-    if (!std::all_of(s.memory.begin() + RegisterStore, s.memory.begin() + ProgramStart, zero)) {
+    if (!std::all_of(state.memory.begin() + RegisterStore, state.memory.begin() + ProgramStart, zero)) {
         fail("0x0F0 .. 0x1FF are not zero after a load");
     }
     const std::size_t loaded =
         image ? std::min<std::size_t>(image->size(), MaxRomImageSize) : std::size_t{0};
     if (image && !std::equal(image->begin(), image->begin() + static_cast<std::ptrdiff_t>(loaded),
-                             s.memory.begin() + ProgramStart)) {
+                             state.memory.begin() + ProgramStart)) {
         fail("memory from 0x200 does not hold the %zu bytes of the file", loaded);
     }
-    const auto rest = s.memory.begin() + ProgramStart + static_cast<std::ptrdiff_t>(loaded);
-    if (const auto nonZero = std::find_if_not(rest, s.memory.end(), zero); nonZero != s.memory.end()) {
+    const auto rest = state.memory.begin() + ProgramStart + static_cast<std::ptrdiff_t>(loaded);
+    if (const auto nonZero = std::find_if_not(rest, state.memory.end(), zero);
+        nonZero != state.memory.end()) {
         fail("memory at 0x%zX is 0x%02X behind a %zu-byte image",
-             static_cast<std::size_t>(nonZero - s.memory.begin()), *nonZero, loaded);
+             static_cast<std::size_t>(nonZero - state.memory.begin()), *nonZero, loaded);
     }
-    const bool zeroStack = std::all_of(s.stack.begin(), s.stack.end(), [](std::int32_t e) { return e == 0; });
-    const bool zeroV = std::all_of(s.V.begin(), s.V.end(), zero);
-    if (s.PC != ProgramStart || s.I != 0 || s.SP != 0 || !zeroStack || !zeroV ||
-        s.jumped != 0 || s.soundTimer != 0 || s.delayTimer != 20.0) {
+    const bool zeroStack =
+        std::all_of(state.stack.begin(), state.stack.end(), [](std::int32_t e) { return e == 0; });
+    const bool zeroV = std::all_of(state.V.begin(), state.V.end(), zero);
+    if (state.PC != ProgramStart || state.I != 0 || state.SP != 0 || !zeroStack || !zeroV ||
+        state.jumped != 0 || state.soundTimer != 0 || state.delayTimer != 20.0) {
         fail("registers not reset by a load: PC 0x%X I 0x%X SP %d delay %.17g sound %d",
-             static_cast<unsigned>(s.PC), static_cast<unsigned>(s.I), s.SP, s.delayTimer,
-             s.soundTimer);
+             static_cast<unsigned>(state.PC), static_cast<unsigned>(state.I), state.SP, state.delayTimer,
+             state.soundTimer);
     }
-    if (m.host.bootMode != 0) {
-        fail("bootMode is %d after loading a ROM image", m.host.bootMode);
+    if (machine.host.bootMode != 0) {
+        fail("bootMode is %d after loading a ROM image", machine.host.bootMode);
     }
     const DisplayMode expectedMode = image ? DisplayMode::LowRes : modeBefore;
-    if (displayModeOf(m.frameBuffer) != expectedMode) {
+    if (displayModeOf(machine.frameBuffer) != expectedMode) {
         fail("the display mode after a load is %s",
-             displayModeOf(m.frameBuffer) == DisplayMode::LowRes ? "LowRes" : "HighRes");
+             displayModeOf(machine.frameBuffer) == DisplayMode::LowRes ? "LowRes" : "HighRes");
     }
-    checkPictureDark(m.frameBuffer);
+    checkPictureDark(machine.frameBuffer);
 }
 
-void stepAndCheck(Machine& m, const Surroundings& surroundings)
+void stepAndCheck(Machine& machine, const Surroundings& surroundings)
 {
-    const Snapshot before = takeSnapshot(m);
+    const Snapshot before = takeSnapshot(machine);
     const bool pause = before.delayTimer > 0.0;
 
-    executeStep(m);
+    executeStep(machine);
 
-    checkBetweenSteps(m);
+    checkBetweenSteps(machine);
     checkMessageBoxes(before);
     if (pause) {
-        checkDelayStep(m, before);
+        checkDelayStep(machine, before);
         return;
     }
-    checkSound(m, before);
-    checkDelayUnchanged(m, before);
-    const std::int32_t speed = m.host.speed;
+    checkSound(machine, before);
+    checkDelayUnchanged(machine, before);
+    const std::int32_t speed = machine.host.speed;
     if (speed != surroundings.startSpeed && speed != NormalSpeed && speed != HighResSpeed) {
         fail("speed is %d", speed);
     }
-    if (m.host.bootMode != before.bootMode && m.host.bootMode != 0) {
-        fail("a step set bootMode to %d", m.host.bootMode);
+    if (machine.host.bootMode != before.bootMode && machine.host.bootMode != 0) {
+        fail("a step set bootMode to %d", machine.host.bootMode);
     }
     if (isRestart(before)) {
-        checkFreshLoad(m, surroundings.romImage, before.mode);
+        checkFreshLoad(machine, surroundings.romImage, before.mode);
         const std::size_t shown = scripted::messageBoxes().size() - before.messageBoxes;
         if (shown != (surroundings.romImage ? 0u : 1u)) {
             fail("00FD showed %zu message boxes", shown);

@@ -28,13 +28,13 @@ struct Surroundings {
 // The rules that hold between any two steps: every pixel dark or lit and none lit
 // outside the picture, the picture's sizes one of the two modes, SP within the
 // stack, jumped 0, the timers within their ranges, bootMode 0 or 1.
-void checkBetweenSteps(const Machine& m);
+void checkBetweenSteps(const Machine& machine);
 
 // The state a load sequence (clearMemory, resetMachine, loadRomImage) leaves: fonts
 // in place, the register store and the free area zero, the image from 0x200 and
 // zero behind it, registers reset, bootMode 0, the picture dark, and LowRes when
 // the file could be read (the mode it had otherwise).
-void checkFreshLoad(const Machine& m, const std::optional<std::vector<std::uint8_t>>& image,
+void checkFreshLoad(const Machine& machine, const std::optional<std::vector<std::uint8_t>>& image,
                     DisplayMode modeBefore);
 
 // Runs one executeStep and checks it: the rules between steps; a step spent on the
@@ -42,7 +42,7 @@ void checkFreshLoad(const Machine& m, const std::optional<std::vector<std::uint8
 // one tone request, at the rate the new sound timer gives and volume 25; at most
 // one message box, with one of the system's captions; speed one of the allowed
 // ones; and a step that executed 00FD leaves a fresh load of romPath.
-void stepAndCheck(Machine& m, const Surroundings& surroundings);
+void stepAndCheck(Machine& machine, const Surroundings& surroundings);
 
 // The display mode the frame buffer's sizes stand for (checked to be one).
 DisplayMode displayModeOf(const FrameBuffer& frameBuffer);

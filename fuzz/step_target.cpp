@@ -102,51 +102,51 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     scripted::reset();
     auto owner = std::make_unique<Machine>();
-    Machine& m = *owner;
-    MachineState& s = m.state;
+    Machine& machine = *owner;
+    MachineState& state = machine.state;
 
     const std::uint8_t flags = trailer.byte(0);
     if ((flags & 1) != 0) {
         const std::size_t n = std::min<std::size_t>(image.size(), MemorySize);
-        std::copy_n(image.begin(), n, s.memory.begin());
+        std::copy_n(image.begin(), n, state.memory.begin());
     } else {
-        clearMemory(s);
+        clearMemory(state);
         const std::size_t n = std::min<std::size_t>(image.size(), MaxRomImageSize);
-        std::copy_n(image.begin(), n, s.memory.begin() + ProgramStart);
+        std::copy_n(image.begin(), n, state.memory.begin() + ProgramStart);
     }
-    setDisplayMode(m.frameBuffer, (flags & 2) != 0 ? DisplayMode::HighRes : DisplayMode::LowRes);
+    setDisplayMode(machine.frameBuffer, (flags & 2) != 0 ? DisplayMode::HighRes : DisplayMode::LowRes);
     if ((trailer.byte(1) & 2) != 0) {
-        loadBootProgram(s, m.frameBuffer, m.host);
+        loadBootProgram(state, machine.frameBuffer, machine.host);
     }
 
     for (std::size_t k = 0; k < 16; ++k) {
-        s.V[k] = trailer.byte(2 + k);
+        state.V[k] = trailer.byte(2 + k);
     }
-    s.I = static_cast<std::int32_t>(trailer.word(18));
-    s.PC = startPC((flags >> 2) & 3, trailer.word(22));
-    s.SP = trailer.byte(26) % (StackDepth + 1);
+    state.I = static_cast<std::int32_t>(trailer.word(18));
+    state.PC = startPC((flags >> 2) & 3, trailer.word(22));
+    state.SP = trailer.byte(26) % (StackDepth + 1);
     for (std::size_t k = 0; k < StackDepth; ++k) {
-        s.stack[k] = static_cast<std::int32_t>(trailer.word(27 + 4 * k));
+        state.stack[k] = static_cast<std::int32_t>(trailer.word(27 + 4 * k));
     }
-    s.delayTimer = pausedDelayTimer(trailer.byte(159), trailer.word(160, 2));
-    s.soundTimer = trailer.byte(162);
-    s.jumped = 0;
+    state.delayTimer = pausedDelayTimer(trailer.byte(159), trailer.word(160, 2));
+    state.soundTimer = trailer.byte(162);
+    state.jumped = 0;
 
     fuzz::Surroundings surroundings;
     surroundings.startSpeed = (trailer.byte(1) & 1) != 0 ? HighResSpeed : NormalSpeed;
-    m.host.speed = surroundings.startSpeed;
-    m.host.bootMode = (trailer.byte(1) & 2) != 0 ? 1 : (flags >> 7) & 1;
+    machine.host.speed = surroundings.startSpeed;
+    machine.host.bootMode = (trailer.byte(1) & 2) != 0 ? 1 : (flags >> 7) & 1;
     switch ((flags >> 4) & 3) {
     case 0: break; // romPath empty: 00FD fails to load
     case 1: {
         const std::span<const std::uint8_t> rom =
             image.first(std::min<std::size_t>(image.size(), trailer.byte(173)));
-        m.host.romPath = fuzz::writeScratchFile("rom.ch8", rom);
+        machine.host.romPath = fuzz::writeScratchFile("rom.ch8", rom);
         surroundings.romImage.emplace(rom.begin(), rom.end());
         break;
     }
-    case 2: m.host.romPath = (fuzz::scratchFolder() / "missing.ch8").string(); break;
-    default: m.host.romPath = fuzz::scratchFolder().string(); break;
+    case 2: machine.host.romPath = (fuzz::scratchFolder() / "missing.ch8").string(); break;
+    default: machine.host.romPath = fuzz::scratchFolder().string(); break;
     }
 
     const std::uint32_t held = trailer.word(163, 3);
@@ -161,10 +161,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scripted::setWindowActive((flags & 0x40) == 0);
     scripted::seedRandom(trailer.word(167));
 
-    fuzz::checkBetweenSteps(m);
+    fuzz::checkBetweenSteps(machine);
     const int steps = MaxSteps - static_cast<int>(trailer.word(171, 2) % MaxSteps);
     for (int k = 0; k < steps; ++k) {
-        fuzz::stepAndCheck(m, surroundings);
+        fuzz::stepAndCheck(machine, surroundings);
     }
     return 0;
 }

@@ -34,23 +34,23 @@ int usageError(const std::string& problem)
 
 // The load sequence of start-up or of Open ROM image, then the pokes. False when
 // the program is not to run: the ROM image cannot be read, or --strict refuses it.
-bool loadProgram(Machine& m, const Options& options, Verdict& verdict)
+bool loadProgram(Machine& machine, const Options& options, Verdict& verdict)
 {
     if (!options.romPath) {
-        lumvexor::loadBootProgramSequence(m);
+        lumvexor::loadBootProgramSequence(machine);
     } else {
         const std::string& path = *options.romPath;
         if (const auto why = whyUnreadable(path)) {
             verdict.add(Failure, shownName(path) + ": " + *why);
             return false;
         }
-        m.host.romPath = path;
-        lumvexor::loadRomImageSequence(m);
-        if (m.state.shortfalls.romImageUnopened) {
+        machine.host.romPath = path;
+        lumvexor::loadRomImageSequence(machine);
+        if (machine.state.shortfalls.romImageUnopened) {
             verdict.add(Failure, shownName(path) + ": it could not be opened");
             return false;
         }
-        if (m.state.shortfalls.romImageCutOff) {
+        if (machine.state.shortfalls.romImageCutOff) {
             std::error_code error;
             const std::string size = std::to_string(std::filesystem::file_size(path, error));
             const std::string line = shownName(path) + " holds " + size + " bytes, more than the " +
@@ -62,9 +62,9 @@ bool loadProgram(Machine& m, const Options& options, Verdict& verdict)
             say("warning: " + line + ": the rest is left out");
         }
     }
-    m.host.speed = options.speed;
+    machine.host.speed = options.speed;
     for (const Poke& poke : options.pokes) {
-        lumvexor::writeByte(m.state, poke.address, poke.value);
+        lumvexor::writeByte(machine.state, poke.address, poke.value);
     }
     return true;
 }
@@ -89,7 +89,7 @@ RunPlan planOf(const Options& options)
 
 // Runs with the trace and tones files open; nothing when one of them cannot be
 // opened. A benchmark prints its line.
-std::optional<RunResult> runProgram(Machine& m, const Options& options, Verdict& verdict)
+std::optional<RunResult> runProgram(Machine& machine, const Options& options, Verdict& verdict)
 {
     RunPlan plan = planOf(options);
     const auto trace = std::make_unique<OutputFile>();
@@ -110,7 +110,7 @@ std::optional<RunResult> runProgram(Machine& m, const Options& options, Verdict&
     }
 
     const auto start = std::chrono::steady_clock::now();
-    RunResult result = runMachine(m, plan);
+    RunResult result = runMachine(machine, plan);
     if (options.benchmark) {
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         const double seconds = elapsed.count();
@@ -126,13 +126,13 @@ std::optional<RunResult> runProgram(Machine& m, const Options& options, Verdict&
     return result;
 }
 
-void writeEndFiles(const Machine& m, const Options& options, const RunResult& result, Verdict& verdict)
+void writeEndFiles(const Machine& machine, const Options& options, const RunResult& result, Verdict& verdict)
 {
     std::string problem;
-    if (!options.memoryPath.empty() && !writeMemory(m, options.memoryPath, problem)) {
+    if (!options.memoryPath.empty() && !writeMemory(machine, options.memoryPath, problem)) {
         verdict.add(Failure, problem);
     }
-    if (!options.statePath.empty() && !writeState(m, result.steps, options.statePath, problem)) {
+    if (!options.statePath.empty() && !writeState(machine, result.steps, options.statePath, problem)) {
         verdict.add(Failure, problem);
     }
 }
@@ -188,23 +188,23 @@ int main(int argc, char** argv)
     scripted::seedRandom(options->seed);
 
     Verdict verdict;
-    const auto m = std::make_unique<Machine>();
+    const auto machine = std::make_unique<Machine>();
     std::optional<RunResult> result;
     std::vector<PictureCheck> pictures;
-    if (loadProgram(*m, *options, verdict)) {
+    if (loadProgram(*machine, *options, verdict)) {
         scripted::setMessageBoxEcho(true, "lumvexor-headless: message box: ");
-        result = runProgram(*m, *options, verdict);
+        result = runProgram(*machine, *options, verdict);
     }
     if (result) {
-        const lumvexor::Shortfalls& shortfalls = m->state.shortfalls;
+        const lumvexor::Shortfalls& shortfalls = machine->state.shortfalls;
         if (result->end == RunEnd::StrictStop) {
             verdict.add(StrictStop, "step " + std::to_string(result->steps) + ": " +
                                         unrecognisedLine(shortfalls) +
                                         " is no instruction of this machine; --strict ends the run here");
         }
-        const Screen end = screenOf(*m);
+        const Screen end = screenOf(*machine);
         writeScreens(*options, *result, end, verdict);
-        writeEndFiles(*m, *options, *result, verdict);
+        writeEndFiles(*machine, *options, *result, verdict);
         judgeBound(*options, *result, verdict);
         pictures = checkExpectedScreens(*options, *result, end, verdict);
         if (shortfalls.unrecognisedInstructions > 0 && result->end != RunEnd::StrictStop) {
@@ -216,7 +216,7 @@ int main(int argc, char** argv)
         }
     }
     if (!options->reportPath.empty()) {
-        const RunSummary summary{verdict, result ? &*result : nullptr, options->frames.has_value(), *m,
+        const RunSummary summary{verdict, result ? &*result : nullptr, options->frames.has_value(), *machine,
                                  pictures, scripted::toneRequestCount()};
         if (!writeReport(options->reportPath, summary, problem)) {
             verdict.add(Failure, problem);

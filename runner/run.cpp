@@ -109,11 +109,11 @@ ScreenSchedule makeScreenSchedule(const std::vector<Moment>& moments)
 }
 
 // Takes the screen for every moment of `counts` from `next` on that `count` has reached.
-void takeScreens(const Machine& m, std::uint64_t count, bool inFrames,
+void takeScreens(const Machine& machine, std::uint64_t count, bool inFrames,
                  const std::vector<std::uint64_t>& counts, std::size_t& next, RunResult& result)
 {
     while (next < counts.size() && counts[next] <= count) {
-        result.screens.push_back({{counts[next], inFrames}, screenOf(m)});
+        result.screens.push_back({{counts[next], inFrames}, screenOf(machine)});
         ++next;
     }
 }
@@ -145,12 +145,12 @@ void recordTone(OutputFile& tones, std::uint64_t step, long long& reported)
 
 // Executes instruction `op` at PC and writes its line: the state before it, and the
 // random byte it drew if it is a CXNN that drew one.
-void traceStep(Machine& m, std::uint64_t step, const OpcodeText& op, OutputFile& trace,
+void traceStep(Machine& machine, std::uint64_t step, const OpcodeText& op, OutputFile& trace,
                DelayTimerText& delayText)
 {
-    char* out = writeTraceState(lineStart(trace), step, m.state, op, delayText);
+    char* out = writeTraceState(lineStart(trace), step, machine.state, op, delayText);
     const long drawsBefore = scripted::randomDraws();
-    lumvexor::executeStep(m);
+    lumvexor::executeStep(machine);
     if (op[0] == 'C' && scripted::randomDraws() != drawsBefore) {
         out = writeRandomByte(out, static_cast<std::uint8_t>(scripted::lastRandomByte()));
     }
@@ -175,7 +175,7 @@ void endRun(RunResult& result, RunEnd end, std::int32_t address)
 }
 
 // The next step, in slice `frame`; true when the run ends with it.
-bool makeStep(Machine& m, Stepping& s, std::uint64_t frame)
+bool makeStep(Machine& machine, Stepping& s, std::uint64_t frame)
 {
     const RunPlan& plan = s.plan;
     const std::uint64_t step = ++s.result.steps;
@@ -183,13 +183,13 @@ bool makeStep(Machine& m, Stepping& s, std::uint64_t frame)
         applyHolds(s.holds, step, frame);
     }
     // A step that the delay timer takes executes nothing.
-    const bool executes = !lumvexor::delayTimerHolds(m.state);
-    const std::int32_t address = m.state.PC;
-    const OpcodeText op = lumvexor::instructionAtPC(m.state);
+    const bool executes = !lumvexor::delayTimerHolds(machine.state);
+    const std::int32_t address = machine.state.PC;
+    const OpcodeText op = lumvexor::instructionAtPC(machine.state);
     if (plan.trace != nullptr && executes) {
-        traceStep(m, step, op, *plan.trace, s.delayText);
+        traceStep(machine, step, op, *plan.trace, s.delayText);
     } else {
-        lumvexor::executeStep(m);
+        lumvexor::executeStep(machine);
     }
     if (plan.tones != nullptr) {
         recordTone(*plan.tones, step, s.tonesReported);
@@ -198,19 +198,19 @@ bool makeStep(Machine& m, Stepping& s, std::uint64_t frame)
     if (plan.untilHalt && executes && isJumpToItself(op, address)) {
         endRun(s.result, RunEnd::Halt, address);
         ends = true;
-    } else if (plan.untilHalt && executes && isKeyWait(op) && m.state.PC == address &&
+    } else if (plan.untilHalt && executes && isKeyWait(op) && machine.state.PC == address &&
                !holdStillToCome(s.holds, step, frame)) {
         endRun(s.result, RunEnd::KeyWait, address);
         ends = true;
-    } else if (plan.strict && m.state.shortfalls.unrecognisedInstructions != 0) {
-        endRun(s.result, RunEnd::StrictStop, m.state.shortfalls.firstUnrecognisedAddress);
+    } else if (plan.strict && machine.state.shortfalls.unrecognisedInstructions != 0) {
+        endRun(s.result, RunEnd::StrictStop, machine.state.shortfalls.firstUnrecognisedAddress);
         ends = true;
     }
-    takeScreens(m, step, false, s.screens.steps, s.screens.nextStep, s.result);
+    takeScreens(machine, step, false, s.screens.steps, s.screens.nextStep, s.result);
     return ends;
 }
 
-void runSlices(Machine& m, Stepping& s, std::uint64_t frames)
+void runSlices(Machine& machine, Stepping& s, std::uint64_t frames)
 {
     for (std::uint64_t frame = 1; frame <= frames; ++frame) {
         s.result.frames = frame;
@@ -219,11 +219,11 @@ void runSlices(Machine& m, Stepping& s, std::uint64_t frames)
         }
         bool ends = false;
         std::int32_t count = 0;
-        for (; lumvexor::sliceGoesOn(m.host, count) && !ends; ++count) {
-            ends = makeStep(m, s, frame);
+        for (; lumvexor::sliceGoesOn(machine.host, count) && !ends; ++count) {
+            ends = makeStep(machine, s, frame);
         }
-        if (!lumvexor::sliceGoesOn(m.host, count)) {
-            takeScreens(m, frame, true, s.screens.frames, s.screens.nextFrame, s.result);
+        if (!lumvexor::sliceGoesOn(machine.host, count)) {
+            takeScreens(machine, frame, true, s.screens.frames, s.screens.nextFrame, s.result);
         }
         if (ends) {
             return;
@@ -233,7 +233,7 @@ void runSlices(Machine& m, Stepping& s, std::uint64_t frames)
 
 // Nothing to look at between the steps but the held keys and the screens: the loop
 // the benchmark times.
-void runPlainSteps(Machine& m, Stepping& s, std::uint64_t steps)
+void runPlainSteps(Machine& machine, Stepping& s, std::uint64_t steps)
 {
     const std::vector<std::uint64_t>& screenSteps = s.screens.steps;
     const auto nextScreen = [&] {
@@ -244,9 +244,9 @@ void runPlainSteps(Machine& m, Stepping& s, std::uint64_t steps)
         if (step == s.holds.nextChange) {
             applyHolds(s.holds, step, 0);
         }
-        lumvexor::executeStep(m);
+        lumvexor::executeStep(machine);
         if (step == screenStep) {
-            takeScreens(m, step, false, screenSteps, s.screens.nextStep, s.result);
+            takeScreens(machine, step, false, screenSteps, s.screens.nextStep, s.result);
             screenStep = nextScreen();
         }
     }
@@ -255,23 +255,23 @@ void runPlainSteps(Machine& m, Stepping& s, std::uint64_t steps)
 
 } // namespace
 
-RunResult runMachine(Machine& m, const RunPlan& plan)
+RunResult runMachine(Machine& machine, const RunPlan& plan)
 {
     Stepping s{plan, makeHoldSchedule(plan.holds), makeScreenSchedule(plan.screenMoments), {},
                scripted::toneRequestCount(), {}};
     // Right after loading, before the first step.
-    takeScreens(m, 0, false, s.screens.steps, s.screens.nextStep, s.result);
-    takeScreens(m, 0, true, s.screens.frames, s.screens.nextFrame, s.result);
+    takeScreens(machine, 0, false, s.screens.steps, s.screens.nextStep, s.result);
+    takeScreens(machine, 0, true, s.screens.frames, s.screens.nextFrame, s.result);
     if (plan.frames) {
-        runSlices(m, s, *plan.frames);
+        runSlices(machine, s, *plan.frames);
     } else if (!plan.untilHalt && !plan.strict && plan.trace == nullptr && plan.tones == nullptr) {
-        runPlainSteps(m, s, plan.steps);
+        runPlainSteps(machine, s, plan.steps);
     } else {
-        while (s.result.steps < plan.steps && !makeStep(m, s, 0)) {
+        while (s.result.steps < plan.steps && !makeStep(machine, s, 0)) {
         }
     }
     if (s.result.end == RunEnd::Bound) {
-        s.result.endAddress = m.state.PC;
+        s.result.endAddress = machine.state.PC;
     }
     return std::move(s.result);
 }

@@ -53,26 +53,26 @@ char* writeDelayTimer(char* out, double delayTimer, DelayTimerText& cache)
 
 } // namespace
 
-char* writeTraceState(char* out, std::uint64_t number, const lumvexor::MachineState& machine,
+char* writeTraceState(char* out, std::uint64_t number, const lumvexor::MachineState& state,
                       const lumvexor::OpcodeText& op, DelayTimerText& delayText)
 {
     out = writeDecimal(out, number);
     *out++ = ' ';
-    out = writeAddress(out, machine.PC);
+    out = writeAddress(out, state.PC);
     *out++ = ' ';
     out = std::copy(op.begin(), op.end(), out);
     *out++ = ' ';
-    for (std::uint8_t value : machine.V) {
+    for (std::uint8_t value : state.V) {
         out = writeHexByte(out, value);
     }
     *out++ = ' ';
-    out = writeAddress(out, machine.I);
+    out = writeAddress(out, state.I);
     *out++ = ' ';
-    out = writeDecimal(out, machine.SP);
+    out = writeDecimal(out, state.SP);
     *out++ = ' ';
-    out = writeDelayTimer(out, machine.delayTimer, delayText);
+    out = writeDelayTimer(out, state.delayTimer, delayText);
     *out++ = ' ';
-    return writeDecimal(out, machine.soundTimer);
+    return writeDecimal(out, state.soundTimer);
 }
 
 char* writeRandomByte(char* out, std::uint8_t byte)

@@ -24,7 +24,7 @@ struct DelayTimerText {
 // <number> <PC> <OpcodeText> <V0..VF> <I> <SP> <delayTimer> <soundTimer>: the
 // machine as before instruction `op`, led by the step's number (or by the steps
 // made, for the registers at the end).
-char* writeTraceState(char* out, std::uint64_t number, const lumvexor::MachineState& machine,
+char* writeTraceState(char* out, std::uint64_t number, const lumvexor::MachineState& state,
                       const lumvexor::OpcodeText& op, DelayTimerText& delayText);
 
 // " R<rr>": the random byte a CXNN drew.

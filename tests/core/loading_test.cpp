@@ -17,10 +17,10 @@ constexpr const char* UnopenableCaption = "Lumvexor issue detected";
 constexpr const char* UnopenableText =
     "The selected file does not exist anymore or is not accessable.";
 
-bool programAreaIsZeroFrom(const MachineState& machine, std::int32_t from)
+bool programAreaIsZeroFrom(const MachineState& state, std::int32_t from)
 {
     for (std::int32_t address = from; address < MemorySize; ++address) {
-        if (readByte(machine, address) != 0) {
+        if (readByte(state, address) != 0) {
             return false;
         }
     }
