@@ -23,7 +23,8 @@ struct Sprites {
     toolkit::Sprite splash = -1;
 };
 
-// Made once at start-up, in this order.
+// Made in this order, once by the shell at start-up, and once by lumvexor-headless
+// the first time it draws a picture.
 Sprites createSprites();
 
 // One frame: the flip presents what the previous frame drew, then the new one is
