@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz/machine_checks.h"
-#include "fuzz/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 #include "toolkit/scripted/scripted.h"
 
 namespace {
@@ -18,6 +18,9 @@ using namespace lumvexor;
 
 // The reset's pause, then 400 instructions.
 constexpr int LoadedSteps = 600;
+
+// Where the input is written as a file; removed when the process ends.
+const test::ScratchFolder scratch;
 
 void disorder(Machine& machine)
 {
@@ -48,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     disorder(machine);
 
     const std::vector<std::uint8_t> file(data, data + size);
-    machine.host.romPath = fuzz::writeScratchFile("image.ch8", file);
+    machine.host.romPath = scratch.write("image.ch8", file);
 
     loadRomImageSequence(machine);
 

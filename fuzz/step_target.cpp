@@ -38,7 +38,7 @@
 
 #include "core/keypad.h"
 #include "fuzz/machine_checks.h"
-#include "fuzz/scratch_folder.h"
+#include "tests/support/scratch_folder.h"
 #include "toolkit/scripted/scripted.h"
 
 namespace {
@@ -47,6 +47,9 @@ using namespace lumvexor;
 
 constexpr std::size_t TrailerSize = 174;
 constexpr int MaxSteps = 2000;
+
+// Where a ROM image is written as a file; removed when the process ends.
+const test::ScratchFolder scratch;
 
 class Trailer {
 public:
@@ -141,12 +144,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1: {
         const std::span<const std::uint8_t> rom =
             image.first(std::min<std::size_t>(image.size(), trailer.byte(173)));
-        machine.host.romPath = fuzz::writeScratchFile("rom.ch8", rom);
         surroundings.romImage.emplace(rom.begin(), rom.end());
+        machine.host.romPath = scratch.write("rom.ch8", *surroundings.romImage);
         break;
     }
-    case 2: machine.host.romPath = (fuzz::scratchFolder() / "missing.ch8").string(); break;
-    default: machine.host.romPath = fuzz::scratchFolder().string(); break;
+    case 2: machine.host.romPath = scratch.file("missing.ch8"); break;
+    default: machine.host.romPath = scratch.path().string(); break;
     }
 
     const std::uint32_t held = trailer.word(163, 3);

@@ -1,6 +1,5 @@
 // The load sequence, the memory map and loading ROM image files.
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 
 #include "tests/core/test_machine.h"
 #include "tests/support/hostile_files.h"
+#include "tests/support/process.h"
 
 namespace lumvexor::test {
 namespace {
@@ -162,15 +162,9 @@ TEST(LoadRomImage, UnreadableFileIsReported)
         EXPECT_TRUE(loadIsReported());
         return;
     }
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        const bool reported = setgid(65534) == 0 && setuid(65534) == 0 && loadIsReported();
-        _exit(reported ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::optional<User> user = nobody();
+    ASSERT_TRUE(user) << "there is no user nobody to load as";
+    EXPECT_TRUE(checkAsUser(*user, loadIsReported));
 }
 
 // The bytes this process has read through system calls so far.

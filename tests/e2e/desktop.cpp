@@ -109,7 +109,11 @@ bool Desktop::hasMouse()
 
 CommandResult run(const std::vector<std::string>& argv, Seconds timeout)
 {
-    return runProgram(argv, Desktop::environment(), session().log, timeout);
+    lumvexor::test::RunOptions options;
+    options.environment = Desktop::environment();
+    options.errorLog = session().log;
+    options.timeout = timeout;
+    return runProgram(argv, options);
 }
 
 // --- Windows ---------------------------------------------------------------------

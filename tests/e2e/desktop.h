@@ -14,9 +14,18 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/process.h"
+#include "tests/support/process.h"
 
 namespace e2e {
+
+using lumvexor::test::CommandResult;
+using lumvexor::test::inheritedEnvironment;
+using lumvexor::test::nobody;
+using lumvexor::test::onPath;
+using lumvexor::test::Process;
+using lumvexor::test::runProgram;
+using lumvexor::test::Seconds;
+using lumvexor::test::sleepFor;
 
 using Window = unsigned long; // an X window id, or the compositor's id of a window
 

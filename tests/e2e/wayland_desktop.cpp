@@ -7,7 +7,6 @@
 // sway will not run as root: when the tests run as root, the compositor runs as the
 // user nobody, in a runtime folder of its own (mode 0700) that holds its sockets;
 // the programs on the desktop reach it by the socket's path.
-#include <pwd.h>
 #include <unistd.h>
 
 #include <QJsonArray>
@@ -21,6 +20,7 @@
 #include <utility>
 
 #include "tests/e2e/desktop_platform.h"
+#include "tests/support/scratch_folder.h"
 
 #ifndef LUMVEXOR_E2E_VIRTUAL_KEYBOARD
 #error "LUMVEXOR_E2E_VIRTUAL_KEYBOARD must name the virtual keyboard program"
@@ -29,6 +29,8 @@
 namespace e2e {
 
 namespace {
+
+using lumvexor::test::ScratchFolder;
 
 using Clock = std::chrono::steady_clock;
 
@@ -45,26 +47,6 @@ focus_on_window_activation focus
 xwayland disable
 bindsym Mod1+F4 kill
 )";
-
-std::filesystem::path freshFolder(const std::filesystem::path& parent, const std::string& prefix)
-{
-    std::string pattern = (parent / prefix).string() + "-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("no temporary folder for the compositor");
-    }
-    return pattern;
-}
-
-// A folder of the run's own, removed with what it holds when the desktop goes (also
-// when it fails to start).
-struct OwnedFolder {
-    std::filesystem::path path;
-    ~OwnedFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
 
 // A window of the compositor's tree.
 struct View {
@@ -104,7 +86,7 @@ public:
     std::vector<std::string> variables() const override
     {
         return {"WAYLAND_DISPLAY=" + socket_.string(), "QT_QPA_PLATFORM=wayland",
-                "XDG_RUNTIME_DIR=" + clientRuntime_.path.string(), "SWAYSOCK=" + ipcSocket_.string()};
+                "XDG_RUNTIME_DIR=" + clientRuntime_.path().string(), "SWAYSOCK=" + ipcSocket_.string()};
     }
     bool hasMouse() const override { return false; }
 
@@ -202,7 +184,11 @@ public:
 private:
     CommandResult run(const std::vector<std::string>& argv, Seconds timeout = Seconds(10)) const
     {
-        return runProgram(argv, desktopEnvironment(variables()), log_, timeout);
+        lumvexor::test::RunOptions options;
+        options.environment = desktopEnvironment(variables());
+        options.errorLog = log_;
+        options.timeout = timeout;
+        return runProgram(argv, options);
     }
     void command(const std::string& text) { run({"swaymsg", text}); }
     std::vector<View> views() const;
@@ -229,8 +215,11 @@ private:
     std::filesystem::path log_;
     std::filesystem::path protocolLog_; // every request the compositor receives
     int refreshRate_ = 60;
-    OwnedFolder runtime_;       // the compositor's, with its sockets
-    OwnedFolder clientRuntime_; // the programs' on the desktop
+    // Removed with what they hold when the desktop goes (also when it fails to
+    // start). The compositor's, with its sockets, in /tmp whatever TMPDIR says: the
+    // user nobody must be able to reach it.
+    ScratchFolder runtime_{"lumvexor-compositor", "/tmp"};
+    ScratchFolder clientRuntime_{"lumvexor-desktop-programs"}; // the programs' on the desktop
     std::filesystem::path socket_;
     std::filesystem::path ipcSocket_;
     Process compositor_;
@@ -240,22 +229,18 @@ private:
 WaylandDesktop::WaylandDesktop(const std::filesystem::path& log) : log_(log)
 {
     requirePrograms({"sway", "swaymsg", "grim", "wl-paste"});
-    // In /tmp, whatever TMPDIR says: the user nobody must be able to reach it.
-    runtime_.path = freshFolder("/tmp", "lumvexor-compositor");
-    clientRuntime_.path = freshFolder(std::filesystem::temp_directory_path(), "lumvexor-desktop-programs");
-    const std::filesystem::path& runtime = runtime_.path;
+    const std::filesystem::path& runtime = runtime_.path();
     ipcSocket_ = runtime / "sway-ipc.sock";
     std::ofstream(runtime / "config") << Configuration;
 
     Process::Options options;
     if (::geteuid() == 0) {
-        const passwd* nobody = ::getpwnam("nobody");
-        if (nobody == nullptr) {
+        options.user = nobody();
+        if (!options.user) {
             throw std::runtime_error("sway will not run as root, and there is no user nobody to run it as");
         }
-        options.user = User{nobody->pw_uid, nobody->pw_gid};
         for (const auto& path : {runtime, runtime / "config"}) {
-            if (::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+            if (::chown(path.c_str(), options.user->uid, options.user->gid) != 0) {
                 throw std::runtime_error("the compositor's folder cannot be given to nobody");
             }
         }

@@ -2,7 +2,6 @@
 // found, activated and typed into through xdotool, seen through xwininfo and xprop,
 // photographed with ImageMagick's import, the clipboard read with xclip; the
 // window's drawing seen through the Damage extension.
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <stdexcept>
 
 #include "tests/e2e/desktop_platform.h"
+#include "tests/support/virtual_x_server.h"
 
 namespace e2e {
 
@@ -137,12 +137,16 @@ public:
 private:
     CommandResult run(const std::vector<std::string>& argv, Seconds timeout = Seconds(10)) const
     {
-        return runProgram(argv, desktopEnvironment(variables()), log_, timeout);
+        lumvexor::test::RunOptions options;
+        options.environment = desktopEnvironment(variables());
+        options.errorLog = log_;
+        options.timeout = timeout;
+        return runProgram(argv, options);
     }
 
     std::filesystem::path log_;
     std::string display_;
-    Process server_;
+    std::optional<lumvexor::test::VirtualXServer> server_;
     Process windowManager_;
 };
 
@@ -150,38 +154,8 @@ X11Desktop::X11Desktop(const std::filesystem::path& log) : log_(log)
 {
     requirePrograms({"Xvfb", "openbox", "xdotool", "import", "xwininfo", "xprop", "xclip"});
 
-    // The server picks a free display number itself and writes it to the pipe.
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) {
-        throw std::runtime_error("no pipe for the X server's display number");
-    }
-    ::fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
-    server_ = Process::start({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
-                              std::to_string(Desktop::Width) + "x" + std::to_string(Desktop::Height) + "x24",
-                              "-nolisten", "tcp", "-noreset"},
-                             inheritedEnvironment(), {}, log_);
-    ::close(pipeFds[1]);
-    std::string number;
-    const auto deadline = Clock::now() + Seconds(15);
-    while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
-        pollfd fd{pipeFds[0], POLLIN, 0};
-        if (::poll(&fd, 1, 50) > 0) {
-            char buffer[32];
-            const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-            if (n <= 0) {
-                break;
-            }
-            number.append(buffer, static_cast<std::size_t>(n));
-        }
-        if (!server_.running()) {
-            break;
-        }
-    }
-    ::close(pipeFds[0]);
-    if (number.find('\n') == std::string::npos) {
-        throw std::runtime_error("the X server did not start; see " + log_.string());
-    }
-    display_ = ":" + number.substr(0, number.find('\n'));
+    server_.emplace(Desktop::Width, Desktop::Height, log_);
+    display_ = server_->display();
 
     windowManager_ = Process::start({"openbox", "--sm-disable"}, desktopEnvironment(variables()), {}, log_);
     const auto wmDeadline = Clock::now() + Seconds(15);
@@ -198,7 +172,7 @@ X11Desktop::X11Desktop(const std::filesystem::path& log) : log_(log)
 X11Desktop::~X11Desktop()
 {
     windowManager_.stop();
-    server_.stop();
+    server_.reset();
 }
 
 std::string X11Desktop::windowTitle(Window window)

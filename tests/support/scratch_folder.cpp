@@ -2,18 +2,21 @@
 
 #include "tests/support/rom_bytes.h"
 
+#include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
+#include <stdexcept>
 
 namespace lumvexor::test {
 
-ScratchFolder::ScratchFolder()
+ScratchFolder::ScratchFolder(const std::string& prefix, const std::filesystem::path& parent)
 {
-    std::random_device device;
-    path_ = std::filesystem::temp_directory_path() /
-            ("lumvexor-test-" + std::to_string(device()) + std::to_string(device()));
-    std::filesystem::create_directories(path_);
+    std::string pattern =
+        ((parent.empty() ? std::filesystem::temp_directory_path() : parent) / (prefix + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a scratch folder from " + pattern);
+    }
+    path_ = pattern;
 }
 
 ScratchFolder::~ScratchFolder()
@@ -25,7 +28,9 @@ ScratchFolder::~ScratchFolder()
 std::string ScratchFolder::write(const std::string& name, const std::vector<std::uint8_t>& bytes) const
 {
     const std::string path = file(name);
-    writeBytes(path, bytes);
+    if (!writeBytes(path, bytes)) {
+        throw std::runtime_error("cannot write " + path);
+    }
     return path;
 }
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "qt_test_support.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/toolkit/qt_inspect.h"
 #include "toolkit/desktop_services.h"
 #include "toolkit/machine_services.h"
@@ -51,7 +52,7 @@ protected:
     void SetUp() override
     {
         QtToolkitTest::SetUp();
-        folder = qt_test::makeFreshFolder("lumvexor-games");
+        folder = games.path();
         std::ofstream(folder / "PONG") << "rom";
         startFolder = folder.string() + "/";
         workingFolder = QDir::currentPath();
@@ -59,7 +60,6 @@ protected:
     void TearDown() override
     {
         EXPECT_EQ(QDir::currentPath(), workingFolder) << "the requester moved the current directory";
-        std::filesystem::remove_all(folder);
         QtToolkitTest::TearDown();
     }
 
@@ -90,6 +90,7 @@ protected:
         edit->setText(QString::fromStdString(name));
     }
 
+    const lumvexor::test::ScratchFolder games{"lumvexor-games"};
     std::filesystem::path folder;
     std::string startFolder;
     QString workingFolder;
@@ -152,13 +153,12 @@ TEST_F(QtToolkitTest, WebAddressGoesToTheSystemsHandlerForItsScheme)
 TEST(QtToolkitSystem, CurrentDirectoryEndsInTheSeparator)
 {
     const std::filesystem::path before = std::filesystem::current_path();
-    const std::filesystem::path folder = qt_test::makeFreshFolder("lumvexor-cwd");
-    std::filesystem::current_path(folder);
+    const lumvexor::test::ScratchFolder folder("lumvexor-cwd");
+    std::filesystem::current_path(folder.path());
     const std::string shown = toolkit::currentDirectory();
     std::filesystem::current_path(before);
-    std::filesystem::remove(folder);
 
-    EXPECT_EQ(shown, folder.string() + "/");
+    EXPECT_EQ(shown, folder.path().string() + "/");
 }
 
 TEST(QtToolkitSystem, RandomBytesCoverEveryValueFrom0To255)

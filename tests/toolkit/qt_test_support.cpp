@@ -4,7 +4,6 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <chrono>
-#include <cstdlib>
 
 #include "shell/shell.h"
 #include "tests/toolkit/qt_inspect.h"
@@ -54,16 +53,6 @@ void onModalDialog(std::function<void(QWidget&)> act)
         }
         act(*dialog);
     });
-}
-
-std::filesystem::path makeFreshFolder(const char* prefix)
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / prefix).string() + "-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "cannot make a folder like " << pattern;
-        return {};
-    }
-    return pattern;
 }
 
 } // namespace qt_test

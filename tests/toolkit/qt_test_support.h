@@ -4,7 +4,6 @@
 // the emulator's start-up does, and helpers that act as the user would.
 
 #include <QWidget>
-#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -27,8 +26,5 @@ bool activate(QWidget& window);
 
 // Runs act on the modal dialog once it is shown, from inside its event loop.
 void onModalDialog(std::function<void(QWidget&)> act);
-
-// A new empty folder under the system's temporary folder.
-std::filesystem::path makeFreshFolder(const char* prefix);
 
 } // namespace qt_test

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "qt_test_support.h"
+#include "tests/support/scratch_folder.h"
 #include "toolkit/qt/display_check.h"
 #include "toolkit/desktop_services.h"
 
@@ -96,17 +97,16 @@ TEST_F(StartInFreshProcess, DisplayThatDoesNotAnswerEndsTheProgramWithTheLineAlo
         "DISPLAY=:4711\\)\n$");
 }
 
-// A home folder of its own, empty, where Qt's user settings would go.
-std::filesystem::path useFreshHome()
+// The home folder, empty, where Qt's user settings would go.
+void useHome(const std::filesystem::path& home)
 {
-    const std::filesystem::path home = qt_test::makeFreshFolder("lumvexor-home");
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    return home;
 }
 
 // Ends this copy of the program: 0 when the home folder is as asked, else 1 after
-// naming what is there.
+// naming what is there. It ends without running destructors, so the folder is
+// removed here.
 [[noreturn]] void endWithHome(const std::filesystem::path& home, bool expectEmpty)
 {
     bool empty = true;
@@ -124,9 +124,10 @@ TEST_F(StartInFreshProcess, QtsUserSettingsGoToTheFreshHome)
 {
     EXPECT_EXIT(
         {
-            const std::filesystem::path home = useFreshHome();
+            const lumvexor::test::ScratchFolder home("lumvexor-home");
+            useHome(home.path());
             QSettings(QSettings::UserScope, QStringLiteral("QtProject")).setValue("probe", 1);
-            endWithHome(home, false);
+            endWithHome(home.path(), false);
         },
         ::testing::ExitedWithCode(0), "QtProject.conf");
 }
@@ -135,7 +136,8 @@ TEST_F(StartInFreshProcess, FileRequesterLeavesNoSettingsBehind)
 {
     EXPECT_EXIT(
         {
-            const std::filesystem::path home = useFreshHome();
+            const lumvexor::test::ScratchFolder home("lumvexor-home");
+            useHome(home.path());
             setenv("QT_QPA_PLATFORM", "offscreen", 0);
             if (!toolkit::startServices().empty() || !toolkit::openMainWindow("t", 512, 280, 100, 100)) {
                 std::_Exit(2);
@@ -144,11 +146,11 @@ TEST_F(StartInFreshProcess, FileRequesterLeavesNoSettingsBehind)
                 requester.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("GAME"));
                 static_cast<QDialog&>(requester).accept();
             });
-            toolkit::openFileRequester("t", home.string() + "/", "Chip8 ROM");
+            toolkit::openFileRequester("t", home.path().string() + "/", "Chip8 ROM");
             qt_test::onModalDialog([](QWidget& requester) { static_cast<QDialog&>(requester).reject(); });
-            toolkit::openFileRequester("t", home.string() + "/", "Chip8 ROM");
+            toolkit::openFileRequester("t", home.path().string() + "/", "Chip8 ROM");
             toolkit::shutDownServices();
-            endWithHome(home, true);
+            endWithHome(home.path(), true);
         },
         ::testing::ExitedWithCode(0), "");
 }

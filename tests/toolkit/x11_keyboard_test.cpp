@@ -2,12 +2,6 @@
 // and up through the X server's test extension, by X key code, as a physical keyboard
 // sends them, and no event of Qt's is handled between a key and the poll that must
 // see it.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QMainWindow>
 #include <QWidget>
@@ -16,11 +10,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/keypad.h"
 #include "qt_test_support.h"
+#include "tests/support/virtual_x_server.h"
 #include "tests/toolkit/qt_inspect.h"
 #include "toolkit/machine_services.h"
 
@@ -28,57 +24,27 @@ namespace {
 
 // A virtual X server of the test program's own, without a window manager: Qt then
 // gives the input focus itself when a window is activated, once it is mapped.
-class VirtualXServer : public ::testing::Environment {
+class OwnXServer : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        server = ::fork();
-        if (server == 0) {
-            ::close(fds[0]);
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            const std::string fd = std::to_string(fds[1]);
-            // No reset when the last program leaves: the next test's would find it gone.
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                     "-noreset", static_cast<char*>(nullptr));
-            ::_exit(127);
+        try {
+            server_.emplace(1024, 768);
+        } catch (const std::exception& error) {
+            FAIL() << error.what();
         }
-        ::close(fds[1]);
-        std::string number;
-        pollfd ready{fds[0], POLLIN, 0};
-        char buffer[16];
-        while (number.find('\n') == std::string::npos && ::poll(&ready, 1, 15000) > 0) {
-            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-            if (n <= 0) {
-                break;
-            }
-            number.append(buffer, static_cast<std::size_t>(n));
-        }
-        ::close(fds[0]);
-        ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start (scripts/setup installs it)";
-        const std::string display = ":" + number.substr(0, number.find('\n'));
-        ::setenv("DISPLAY", display.c_str(), 1);
+        ::setenv("DISPLAY", server_->display().c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         ::unsetenv("WAYLAND_DISPLAY");
     }
 
-    void TearDown() override
-    {
-        if (server > 0) {
-            ::kill(server, SIGTERM);
-            ::waitpid(server, nullptr, 0);
-        }
-    }
+    void TearDown() override { server_.reset(); }
 
 private:
-    pid_t server = -1;
+    std::optional<lumvexor::test::VirtualXServer> server_;
 };
 
-const auto* const xServer = ::testing::AddGlobalTestEnvironment(new VirtualXServer);
+const auto* const xServer = ::testing::AddGlobalTestEnvironment(new OwnXServer);
 
 // A keyboard of the test's own on the X server: a connection that sends key presses
 // and releases through the test extension.

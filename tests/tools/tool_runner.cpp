@@ -1,99 +1,43 @@
 #include "tests/tools/tool_runner.h"
 
-#include <fcntl.h>
-#include <grp.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <sstream>
-#include <thread>
 
 #include "core/machine_state.h"
 
-extern char** environ;
-
 namespace headless_tool_test {
 
-namespace {
-
-// In the child, between fork and exec: standard streams, folder, user, then the
-// tool itself through a descriptor opened before the user was given up, so the
-// user nobody needs no access to the folders on the tool's path.
-[[noreturn]] void execTool(int toolFd, char* const* argv, int outFd, int errFd,
-                           const std::filesystem::path& workingDirectory, bool asNobody)
-{
-    const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const bool ready =
-        nullFd >= 0 && ::dup2(nullFd, 0) == 0 && ::dup2(outFd, 1) == 1 && ::dup2(errFd, 2) == 2 &&
-        (workingDirectory.empty() || ::chdir(workingDirectory.c_str()) == 0) &&
-        (!asNobody || (::setgroups(0, nullptr) == 0 && ::setgid(NobodyId) == 0 &&
-                       ::setuid(NobodyId) == 0));
-    if (ready) {
-        ::fexecve(toolFd, argv, environ);
-    }
-    _exit(127);
-}
-
-} // namespace
+using lumvexor::test::CommandResult;
+using lumvexor::test::nobody;
+using lumvexor::test::runProgram;
+using lumvexor::test::RunOptions;
 
 ToolResult runTool(const std::vector<std::string>& arguments,
                    const std::filesystem::path& workingDirectory, bool asNobody)
 {
-    const ScratchFolder streams;
-    const std::string outPath = streams.file("stdout");
-    const std::string errPath = streams.file("stderr");
-
-    std::vector<std::string> words{LUMVEXOR_HEADLESS};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-
-    ToolResult result;
-    const int toolFd = ::open(LUMVEXOR_HEADLESS, O_RDONLY | O_CLOEXEC);
-    const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const pid_t child = toolFd >= 0 && outFd >= 0 && errFd >= 0 ? ::fork() : -1;
-    if (child == 0) {
-        execTool(toolFd, argv.data(), outFd, errFd, workingDirectory, asNobody);
-    }
-    for (const int fd : {toolFd, outFd, errFd}) {
-        if (fd >= 0) {
-            ::close(fd);
+    std::vector<std::string> argv{LUMVEXOR_HEADLESS};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    RunOptions options;
+    options.folder = workingDirectory;
+    options.timeout = ToolTimeout;
+    if (asNobody) {
+        options.user = nobody();
+        if (!options.user) {
+            ADD_FAILURE() << "there is no user nobody to run lumvexor-headless as";
+            return {};
         }
-    }
-    if (child < 0) {
-        ADD_FAILURE() << "cannot start " << LUMVEXOR_HEADLESS;
-        return result;
     }
     // A run that hangs fails here instead of stopping the whole suite.
-    int status = 0;
-    rusage usage{};
-    const auto deadline = std::chrono::steady_clock::now() + ToolTimeout;
-    while (::wait4(child, &status, WNOHANG, &usage) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(child, SIGKILL);
-            ::wait4(child, &status, 0, &usage);
-            ADD_FAILURE() << "lumvexor-headless did not end within "
-                          << ToolTimeout.count() << " s";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const CommandResult run = runProgram(argv, options);
+    if (run.timedOut) {
+        ADD_FAILURE() << "lumvexor-headless did not end within " << ToolTimeout.count() << " s";
+    } else if (run.exitCode < 0) {
+        ADD_FAILURE() << "cannot start " << LUMVEXOR_HEADLESS;
     }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.maxResidentKiB = usage.ru_maxrss;
-    result.out = readWholeFile(outPath);
-    result.err = readWholeFile(errPath);
-    return result;
+    return {.status = run.exitCode, .out = run.output, .err = run.errors, .maxResidentKiB = run.maxResidentKiB};
 }
 
 std::string memoryAfterLoading(const std::vector<std::uint8_t>& program)

@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/process.h"
 #include "tests/support/rom_bytes.h"
 #include "tests/support/scratch_folder.h"
 
 namespace headless_tool_test {
 
 struct ToolResult {
-    int status = -1; // the exit status; 128 + n when signal n ended it
+    int status = -1; // the exit status; 128 + n when signal n ended it, -1 when it did not end
     std::string out;
     std::string err;
     long maxResidentKiB = 0; // the most memory it held at once
@@ -27,8 +28,6 @@ using lumvexor::test::readWholeFile;
 using lumvexor::test::romOf;
 using lumvexor::test::ScratchFolder;
 
-// The user and group id of nobody, whom root becomes to meet file permissions.
-inline constexpr unsigned NobodyId = 65534;
 // A run that takes longer fails the test and is ended.
 inline constexpr std::chrono::seconds ToolTimeout{120};
 

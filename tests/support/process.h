@@ -1,40 +1,66 @@
 #pragma once
 
-// Programs of the end-to-end tests: run to their end, or started in the background
-// and ended again; optionally talked to a line at a time, or run as another user.
+// Programs that tests start: run to their end with their output captured and a time
+// limit, or started in the background and ended again; optionally talked to a line at
+// a time; optionally as an unprivileged user, which root needs to meet file
+// permissions and to run what refuses to run as root. Every program gets a process
+// group of its own, so that it never receives the test's signals.
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace e2e {
+namespace lumvexor::test {
 
 using Seconds = std::chrono::duration<double>;
 
-struct CommandResult {
-    int exitCode = -1; // -1: it did not end in time, or could not be started
-    std::string output;
+struct User {
+    uid_t uid = 0;
+    gid_t gid = 0;
 };
 
-// Runs a program to its end, at most timeout long, with the environment env (NAME=VALUE
-// entries); its standard output is returned, its standard error goes to errorLog.
-CommandResult runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                         const std::filesystem::path& errorLog, Seconds timeout);
+// The user nobody, from the system's user database; nothing where there is none.
+std::optional<User> nobody();
+
+// The answer of `check` run in a child process that has given up root for `user`
+// (groups, group, then user); false when the child could not become the user.
+bool checkAsUser(const User& user, const std::function<bool()>& check);
+
+struct RunOptions {
+    // NAME=VALUE entries that replace the test's own environment; empty: the test's own.
+    std::vector<std::string> environment;
+    // Where it runs; empty: the test's own folder.
+    std::filesystem::path folder;
+    std::optional<User> user;
+    // Standard error is appended to this file; with none it is captured.
+    std::filesystem::path errorLog;
+    // A program that runs longer is killed, with everything in its process group.
+    Seconds timeout = Seconds(10);
+};
+
+struct CommandResult {
+    // The exit status, 128 + n when signal n ended it; -1 when it could not be
+    // started or did not end in time.
+    int exitCode = -1;
+    bool timedOut = false;
+    std::string output;
+    std::string errors; // standard error, unless it went to a log
+    long maxResidentKiB = 0; // the most memory it held at once
+};
+
+// Runs a program to its end with standard input empty; argv[0] is looked up on the
+// PATH unless it holds a slash.
+CommandResult runProgram(const std::vector<std::string>& argv, const RunOptions& options = {});
 
 // The test's own environment, as NAME=VALUE entries.
 std::vector<std::string> inheritedEnvironment();
 // Whether a program of that name can be found on the PATH.
 bool onPath(const std::string& program);
-
-// A user other than root to run a program as.
-struct User {
-    uid_t uid = 0;
-    gid_t gid = 0;
-};
 
 // A program started in the background.
 class Process {
@@ -53,8 +79,8 @@ public:
     Process& operator=(Process&& other) noexcept;
     ~Process();
 
-    // Standard error (and output, unless talked to) goes to logFile; env entries are
-    // NAME=VALUE and replace the test's own environment.
+    // Standard error (and output, unless talked to) goes to logFile, or nowhere when
+    // it is empty; env entries are NAME=VALUE and replace the test's own environment.
     static Process start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                          const std::filesystem::path& cwd, const std::filesystem::path& logFile,
                          const Options& options);
@@ -91,4 +117,4 @@ private:
 
 void sleepFor(Seconds duration);
 
-} // namespace e2e
+} // namespace lumvexor::test
