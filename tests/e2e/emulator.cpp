@@ -9,6 +9,7 @@
 #include "tests/e2e/picture.h"
 #include "tests/e2e/settings.h"
 #include "tests/support/recorded_sound.h"
+#include "tests/support/runs.h"
 
 #ifndef LUMVEXOR_E2E_EMULATOR
 #error "LUMVEXOR_E2E_EMULATOR must name the emulator executable"
@@ -23,6 +24,10 @@
 namespace e2e {
 
 namespace {
+
+using lumvexor::test::Lines;
+using lumvexor::test::Rectangle;
+using lumvexor::test::runsOf;
 
 // The colour that most pixels of the image have.
 QRgb commonColour(const QImage& image, QRect area)
@@ -43,31 +48,6 @@ bool differs(QRgb a, QRgb b)
     return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 90;
 }
 
-// Runs of indices whose flag is set, joining runs separated by at most gap unset ones.
-std::vector<std::pair<int, int>> runs(const std::vector<bool>& flags, int gap)
-{
-    std::vector<std::pair<int, int>> result;
-    int start = -1;
-    int last = -1;
-    for (int i = 0; i < static_cast<int>(flags.size()); ++i) {
-        if (!flags[i]) {
-            continue;
-        }
-        if (start >= 0 && i - last - 1 > gap) {
-            result.emplace_back(start, last);
-            start = -1;
-        }
-        if (start < 0) {
-            start = i;
-        }
-        last = i;
-    }
-    if (start >= 0) {
-        result.emplace_back(start, last);
-    }
-    return result;
-}
-
 // Lines of text in a menu's picture (rows with ink), as their vertical centres;
 // separators, one or two rows high, are not lines of text.
 std::vector<int> textLines(const QImage& menu)
@@ -78,17 +58,10 @@ std::vector<int> textLines(const QImage& menu)
     }
     const QRgb background = commonColour(menu, QRect(margin, margin, menu.width() - 2 * margin,
                                                      menu.height() - 2 * margin));
-    std::vector<bool> inked(static_cast<std::size_t>(menu.height()), false);
-    for (int y = margin; y < menu.height() - margin; ++y) {
-        for (int x = margin; x < menu.width() - margin; ++x) {
-            if (differs(menu.pixel(x, y), background)) {
-                inked[static_cast<std::size_t>(y)] = true;
-                break;
-            }
-        }
-    }
+    const auto inked = [&](int x, int y) { return differs(menu.pixel(x, y), background); };
+    const Rectangle inside{margin, margin, menu.width() - margin, menu.height() - margin};
     std::vector<int> centres;
-    for (const auto& [top, bottom] : runs(inked, 1)) {
+    for (const auto& [top, bottom] : runsOf(Lines::Rows, inside, 1, inked)) {
         if (bottom - top + 1 >= 5) {
             centres.push_back((top + bottom) / 2);
         }
@@ -191,17 +164,10 @@ std::vector<std::pair<int, int>> Emulator::menuTitles()
         return {};
     }
     const QRgb background = commonColour(shot, QRect(0, 0, shot.width(), barHeight));
-    std::vector<bool> inked(static_cast<std::size_t>(shot.width()), false);
-    for (int x = 0; x < shot.width(); ++x) {
-        for (int y = 2; y < barHeight - 2; ++y) {
-            if (differs(shot.pixel(x, y), background)) {
-                inked[static_cast<std::size_t>(x)] = true;
-                break;
-            }
-        }
-    }
+    const auto inked = [&](int x, int y) { return differs(shot.pixel(x, y), background); };
+    const Rectangle bar{0, 2, shot.width(), barHeight - 2};
     std::vector<std::pair<int, int>> titles;
-    for (const auto& [left, right] : runs(inked, 5)) {
+    for (const auto& [left, right] : runsOf(Lines::Columns, bar, 5, inked)) {
         titles.emplace_back(where->x + (left + right) / 2, where->y + barHeight / 2);
     }
     return titles;
