@@ -39,7 +39,7 @@ TEST_F(BadFiles, AFifoIsReportedAndTheEmulatorGoesOn)
     emulator.resetGame();
     expectReported("Reset game of a FIFO");
     EXPECT_TRUE(emulator.process().running());
-    EXPECT_EQ(findWindows(exactTitle(MainWindowTitle)).size(), 1u);
+    EXPECT_EQ(desktop().findWindows(exactTitle(MainWindowTitle)).size(), 1u);
 }
 
 TEST_F(BadFiles, AFileRemovedBeforeResetIsReportedAndTheEmulatorGoesOn)

@@ -48,14 +48,14 @@ public:
     Process& process() { return process_; }
     const std::filesystem::path& recording() const { return recording_; }
 
-    std::optional<Geometry> geometry() const { return windowGeometry(window_); }
+    std::optional<Geometry> geometry() const { return desktop().windowGeometry(window_); }
     // The client area: the menu bar above the drawing area.
     QImage screenshot(const std::string& name);
     // Screenshots until accept() takes one, at most timeout long; the last one taken.
     template <typename Accept>
     QImage screenshotUntil(const std::string& name, Seconds timeout, Accept accept);
 
-    bool activate() { return e2e::activate(window_); }
+    bool activate() { return desktop().activate(window_); }
 
     // The menu titles in the menu bar, as the mouse finds them: the centres of the
     // three words, in screen coordinates.

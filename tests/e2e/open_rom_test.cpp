@@ -40,7 +40,7 @@ TEST_F(OpenRom, ByKeyboardTheRequesterStartsInGamesUnderTheCurrentFolder)
 
 TEST_F(OpenRom, ByMouseTheIbmLogoAppearsInSquaresOnBlack)
 {
-    if (!Desktop::hasMouse()) {
+    if (!desktop().hasMouse()) {
         GTEST_SKIP() << "this desktop has no mouse";
     }
     const Cells logo = cellsOf(machinePictureOfRom(ibmLogoRom(), 1000));
@@ -84,7 +84,7 @@ TEST_F(OpenRom, CancelledTheBuiltInProgramRunsOnAndStartGameFindsNoGame)
     EXPECT_NE(text->find(NoGame), std::string::npos) << "the box reads: " << *text;
     EXPECT_TRUE(dismissMessageBox("Lumvexor"));
     EXPECT_TRUE(emulator.process().running());
-    EXPECT_EQ(findWindows(exactTitle(MainWindowTitle)).size(), 1u);
+    EXPECT_EQ(desktop().findWindows(exactTitle(MainWindowTitle)).size(), 1u);
 }
 
 TEST_F(OpenRom, CancelledAfterAGameTheGameRunsOnButIsNoLongerChosen)

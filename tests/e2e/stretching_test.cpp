@@ -39,7 +39,7 @@ TEST_F(Stretching, TwiceTheWidthStretchesThePictureAcrossOnly)
     const int menuBar = size->height - DrawingHeight;
     const QImage original = before.copy(0, menuBar, size->width, DrawingHeight);
 
-    resizeWindow(emulator.window(), 2 * size->width, size->height);
+    desktop().resizeWindow(emulator.window(), 2 * size->width, size->height);
     int differences = -1;
     const QImage after = emulator.screenshotUntil("twice-as-wide", Seconds(3), [&](const QImage& shot) {
         differences = stretchedDifference(original, shot.copy(0, menuBar, shot.width(), DrawingHeight));
