@@ -252,6 +252,12 @@ std::vector<std::string> Emulator::movesToSpeed(int position)
     return moves;
 }
 
+bool Emulator::openRom(const std::filesystem::path& path)
+{
+    openRomByKeys();
+    return chooseInRequester(path.string());
+}
+
 void Emulator::chooseSpeed(int position)
 {
     menuByKeys("alt+g", movesToSpeed(position));

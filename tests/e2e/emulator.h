@@ -74,7 +74,11 @@ public:
     std::vector<QImage> openMenus(const std::string& name);
     // The moves from the Game menu's first item to a speed: 0 for "-4" .. 12 for "+8".
     static std::vector<std::string> movesToSpeed(int position);
+    // Open ROM image... by keys: the requester opens, and nothing is chosen in it.
     void openRomByKeys() { menuByKeys("alt+f", {}); }
+    // Open ROM image... by keys, and the file at path chosen in the requester; true
+    // once the requester has closed.
+    [[nodiscard]] bool openRom(const std::filesystem::path& path);
     void exitByKeys() { menuByKeys("alt+f", {"Down"}); }
     void startGame() { menuByKeys("alt+g", {}); }
     void resetGame() { menuByKeys("alt+g", {"Down"}); }

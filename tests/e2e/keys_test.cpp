@@ -78,8 +78,7 @@ TEST_F(Keys, PressedKeysReachTheProgramOnlyWhileTheWindowIsInFront)
     writeBytes(cwd() / "keys.ch8", keyWriter());
     Emulator& emulator = startEmulator();
     ASSERT_TRUE(emulator.waitForMainWindow());
-    emulator.openRomByKeys();
-    ASSERT_TRUE(chooseInRequester((cwd() / "keys.ch8").string()));
+    ASSERT_TRUE(emulator.openRom(cwd() / "keys.ch8"));
     ASSERT_TRUE(emulator.activate());
     ASSERT_EQ(waitForPicture(emulator, "waiting", writtenLine({})), "");
     sleepFor(Seconds(0.4)); // the reset pause is over, the program waits for a key

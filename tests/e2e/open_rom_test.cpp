@@ -92,8 +92,7 @@ TEST_F(OpenRom, CancelledAfterAGameTheGameRunsOnButIsNoLongerChosen)
     const Cells logo = cellsOf(machinePictureOfRom(ibmLogoRom(), 1000));
     Emulator& emulator = startEmulator();
     ASSERT_TRUE(emulator.waitForMainWindow());
-    emulator.openRomByKeys();
-    ASSERT_TRUE(chooseInRequester(ibmLogoRom().string()));
+    ASSERT_TRUE(emulator.openRom(ibmLogoRom()));
     ASSERT_EQ(waitForPicture(emulator, "ibm-logo", logo), "");
 
     emulator.openRomByKeys();

@@ -30,8 +30,7 @@ TEST_F(Stretching, TwiceTheWidthStretchesThePictureAcrossOnly)
     const Cells logo = cellsOf(machinePictureOfRom(ibmLogoRom(), 1000));
     Emulator& emulator = startEmulator();
     ASSERT_TRUE(emulator.waitForMainWindow());
-    emulator.openRomByKeys();
-    ASSERT_TRUE(chooseInRequester(ibmLogoRom().string()));
+    ASSERT_TRUE(emulator.openRom(ibmLogoRom()));
     ASSERT_EQ(waitForPicture(emulator, "logo", logo), "");
     const QImage before = emulator.screenshot("before");
     const auto size = emulator.geometry();
