@@ -72,7 +72,8 @@ public:
     // Pictures of its open menus, where the desktop shows menus as windows of their
     // own (X11); empty elsewhere.
     std::vector<QImage> openMenus(const std::string& name);
-    // The moves from the Game menu's first item to a speed: 0 for "-4" .. 12 for "+8".
+    // The moves from the Game menu's first item to the speed at `position` in "Game
+    // speed": 0 for "-4" .. 12 for "+8".
     static std::vector<std::string> movesToSpeed(int position);
     // Open ROM image... by keys: the requester opens, and nothing is chosen in it.
     void openRomByKeys() { menuByKeys("alt+f", {}); }
@@ -82,7 +83,7 @@ public:
     void exitByKeys() { menuByKeys("alt+f", {"Down"}); }
     void startGame() { menuByKeys("alt+g", {}); }
     void resetGame() { menuByKeys("alt+g", {"Down"}); }
-    // steps = position of the item in "Game speed", 0 for "-4" .. 12 for "+8".
+    // Chooses by keys the speed at `position` in "Game speed" (as movesToSpeed).
     void chooseSpeed(int position);
 
     // Ends the process if it still runs.
