@@ -29,8 +29,7 @@ TEST_F(BadFiles, AFifoIsReportedAndTheEmulatorGoesOn)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     Emulator& emulator = startEmulator();
     ASSERT_TRUE(emulator.waitForMainWindow());
-    emulator.openRomByKeys();
-    ASSERT_TRUE(chooseInRequester(fifo.string()));
+    ASSERT_TRUE(emulator.openRom(fifo));
     expectReported("Open of a FIFO");
     EXPECT_TRUE(emulator.process().running());
     // Nothing loaded: black, without the splash.
@@ -39,7 +38,7 @@ TEST_F(BadFiles, AFifoIsReportedAndTheEmulatorGoesOn)
     emulator.resetGame();
     expectReported("Reset game of a FIFO");
     EXPECT_TRUE(emulator.process().running());
-    EXPECT_EQ(findWindows(exactTitle(MainWindowTitle)).size(), 1u);
+    EXPECT_EQ(desktop().findWindows(exactTitle(MainWindowTitle)).size(), 1u);
 }
 
 TEST_F(BadFiles, AFileRemovedBeforeResetIsReportedAndTheEmulatorGoesOn)
@@ -49,8 +48,7 @@ TEST_F(BadFiles, AFileRemovedBeforeResetIsReportedAndTheEmulatorGoesOn)
     const Cells logo = cellsOf(machinePictureOfRom(rom, 1000));
     Emulator& emulator = startEmulator();
     ASSERT_TRUE(emulator.waitForMainWindow());
-    emulator.openRomByKeys();
-    ASSERT_TRUE(chooseInRequester(rom.string()));
+    ASSERT_TRUE(emulator.openRom(rom));
     ASSERT_EQ(waitForPicture(emulator, "logo", logo), "");
 
     std::filesystem::remove(rom);
@@ -60,8 +58,7 @@ TEST_F(BadFiles, AFileRemovedBeforeResetIsReportedAndTheEmulatorGoesOn)
     EXPECT_EQ(waitForPicture(emulator, "black", emptyCells(64, 32)), "");
 
     // And it still opens what it can read.
-    emulator.openRomByKeys();
-    ASSERT_TRUE(chooseInRequester(ibmLogoRom().string()));
+    ASSERT_TRUE(emulator.openRom(ibmLogoRom()));
     EXPECT_EQ(waitForPicture(emulator, "logo-again", logo), "");
 }
 

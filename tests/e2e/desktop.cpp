@@ -3,8 +3,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "tests/e2e/desktop_platform.h"
-
 #ifndef LUMVEXOR_E2E_OTHER_WINDOW
 #error "LUMVEXOR_E2E_OTHER_WINDOW must name the program that shows another window"
 #endif
@@ -15,29 +13,53 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Session {
-    Platform kind = Platform::X11;
-    std::filesystem::path log;
-    std::unique_ptr<DesktopPlatform> platform;
-};
-
-Session& session()
+std::unique_ptr<Desktop>& started()
 {
-    static Session instance;
+    static std::unique_ptr<Desktop> instance;
     return instance;
 }
 
-DesktopPlatform& platform()
+// A screenshot written to path, read back; null when none was taken.
+QImage loaded(bool taken, const std::filesystem::path& path)
 {
-    if (!session().platform) {
-        throw std::logic_error("the desktop was not started");
+    if (!taken) {
+        return {};
     }
-    return *session().platform;
+    QImage image(QString::fromStdString(path.string()));
+    return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
 
-void requirePrograms(const std::vector<std::string>& programs)
+// --- The desktop of the run ----------------------------------------------------------
+
+void startDesktop(Platform platform, const std::filesystem::path& logFolder)
+{
+    if (started()) {
+        return;
+    }
+    std::filesystem::create_directories(logFolder);
+    const std::filesystem::path log = logFolder / "desktop.log";
+    std::filesystem::remove(log);
+    started() = platform == Platform::X11 ? startX11Desktop(log) : startWaylandDesktop(log);
+}
+
+void stopDesktop()
+{
+    started().reset();
+}
+
+Desktop& desktop()
+{
+    if (!started()) {
+        throw std::logic_error("the desktop was not started");
+    }
+    return *started();
+}
+
+// --- What both platforms share ---------------------------------------------------
+
+void Desktop::requirePrograms(const std::vector<std::string>& programs)
 {
     for (const std::string& program : programs) {
         if (!onPath(program)) {
@@ -46,7 +68,7 @@ void requirePrograms(const std::vector<std::string>& programs)
     }
 }
 
-std::vector<std::string> desktopEnvironment(const std::vector<std::string>& variables)
+std::vector<std::string> Desktop::environment() const
 {
     static const char* const dropped[] = {
         "DISPLAY=", "WAYLAND_DISPLAY=", "XAUTHORITY=", "QT_QPA_PLATFORM=", "QT_QPA_PLATFORMTHEME=",
@@ -63,72 +85,34 @@ std::vector<std::string> desktopEnvironment(const std::vector<std::string>& vari
             env.push_back(entry);
         }
     }
-    env.insert(env.end(), variables.begin(), variables.end());
+    const std::vector<std::string> own = variables();
+    env.insert(env.end(), own.begin(), own.end());
     return env;
 }
 
-// --- The desktop -----------------------------------------------------------------
-
-void Desktop::start(Platform kind, const std::filesystem::path& logFolder)
-{
-    Session& s = session();
-    if (s.platform) {
-        return;
-    }
-    std::filesystem::create_directories(logFolder);
-    s.log = logFolder / "desktop.log";
-    std::filesystem::remove(s.log);
-    s.kind = kind;
-    s.platform = kind == Platform::X11 ? startX11Desktop(s.log) : startWaylandDesktop(s.log);
-}
-
-void Desktop::stop()
-{
-    session().platform.reset();
-}
-
-Platform Desktop::platform()
-{
-    return session().kind;
-}
-
-std::string Desktop::description()
-{
-    return e2e::platform().description();
-}
-
-std::vector<std::string> Desktop::environment()
-{
-    return desktopEnvironment(e2e::platform().variables());
-}
-
-bool Desktop::hasMouse()
-{
-    return e2e::platform().hasMouse();
-}
-
-CommandResult run(const std::vector<std::string>& argv, Seconds timeout)
+CommandResult Desktop::run(const std::vector<std::string>& argv, Seconds timeout) const
 {
     lumvexor::test::RunOptions options;
-    options.environment = Desktop::environment();
-    options.errorLog = session().log;
+    options.environment = environment();
+    options.errorLog = log_;
     options.timeout = timeout;
     return runProgram(argv, options);
 }
 
+Process Desktop::startOtherWindow(const std::string& title, const std::filesystem::path& folder)
+{
+    Process other =
+        Process::start({LUMVEXOR_E2E_OTHER_WINDOW, title}, environment(), folder, folder / "other-window.log");
+    if (const auto window = waitForWindow("^" + title + "$", Seconds(5))) {
+        moveWindow(*window, 20, 20); // clear of the emulator's window, which is centred
+        activate(*window);
+    }
+    return other;
+}
+
 // --- Windows ---------------------------------------------------------------------
 
-std::vector<Window> findWindows(const std::string& titlePattern)
-{
-    return platform().findWindows(titlePattern);
-}
-
-std::vector<Window> windowsOfProcess(pid_t pid)
-{
-    return platform().windowsOfProcess(pid);
-}
-
-std::optional<Window> waitForWindow(const std::string& titlePattern, Seconds timeout)
+std::optional<Window> Desktop::waitForWindow(const std::string& titlePattern, Seconds timeout)
 {
     const auto deadline = Clock::now() + timeout;
     do {
@@ -141,7 +125,7 @@ std::optional<Window> waitForWindow(const std::string& titlePattern, Seconds tim
     return std::nullopt;
 }
 
-bool waitForNoWindow(const std::string& titlePattern, Seconds timeout)
+bool Desktop::waitForNoWindow(const std::string& titlePattern, Seconds timeout)
 {
     const auto deadline = Clock::now() + timeout;
     do {
@@ -153,40 +137,10 @@ bool waitForNoWindow(const std::string& titlePattern, Seconds timeout)
     return false;
 }
 
-std::string windowTitle(Window window)
-{
-    return platform().windowTitle(window);
-}
-
-std::string windowClass(Window window)
-{
-    return platform().windowClass(window);
-}
-
-std::optional<Geometry> windowGeometry(Window window)
-{
-    return platform().windowGeometry(window);
-}
-
-std::optional<std::array<int, 4>> frameExtents(Window window)
-{
-    return platform().frameExtents(window);
-}
-
-std::string windowProperty(Window window, const std::string& property, const std::string& format)
-{
-    return platform().windowProperty(window, property, format);
-}
-
-Window activeWindow()
-{
-    return platform().activeWindow();
-}
-
-bool activate(Window window, Seconds timeout)
+bool Desktop::activate(Window window, Seconds timeout)
 {
     const auto deadline = Clock::now() + timeout;
-    platform().requestActivation(window);
+    requestActivation(window);
     while (Clock::now() < deadline) {
         if (activeWindow() == window) {
             sleepFor(Seconds(0.1)); // let the program see its activation
@@ -197,20 +151,9 @@ bool activate(Window window, Seconds timeout)
     return false;
 }
 
-Process startOtherWindow(const std::string& title, const std::filesystem::path& folder)
-{
-    Process other = Process::start({LUMVEXOR_E2E_OTHER_WINDOW, title}, Desktop::environment(), folder,
-                                   folder / "other-window.log");
-    if (const auto window = waitForWindow("^" + title + "$", Seconds(5))) {
-        platform().moveWindow(*window, 20, 20); // clear of the emulator's window, which is centred
-        activate(*window);
-    }
-    return other;
-}
-
 // --- Input -----------------------------------------------------------------------
 
-void pressKeys(const std::string& keys)
+void Desktop::pressKeys(const std::string& keys)
 {
     std::size_t at = 0;
     bool first = true;
@@ -220,24 +163,14 @@ void pressKeys(const std::string& keys)
             if (!first) {
                 sleepFor(Seconds(0.06));
             }
-            platform().pressKey(keys.substr(at, end - at));
+            pressKey(keys.substr(at, end - at));
             first = false;
         }
         at = end + 1;
     }
 }
 
-void keyDown(const std::string& key)
-{
-    platform().keyDown(key);
-}
-
-void keyUp(const std::string& key)
-{
-    platform().keyUp(key);
-}
-
-void tapKey(const std::string& key, Seconds hold)
+void Desktop::tapKey(const std::string& key, Seconds hold)
 {
     keyDown(key);
     sleepFor(hold);
@@ -245,71 +178,23 @@ void tapKey(const std::string& key, Seconds hold)
     sleepFor(hold);
 }
 
-void typeText(const std::string& text)
-{
-    platform().typeText(text);
-}
-
-void moveMouse(int x, int y)
-{
-    platform().moveMouse(x, y);
-}
-
-void click(int x, int y)
+void Desktop::click(int x, int y)
 {
     moveMouse(x, y);
     sleepFor(Seconds(0.1));
-    platform().click();
-}
-
-void resizeWindow(Window window, int width, int height)
-{
-    platform().resizeWindow(window, width, height);
+    clickButton();
 }
 
 // --- What a person sees ------------------------------------------------------------
 
-namespace {
-
-QImage loaded(bool taken, const std::filesystem::path& path)
+QImage Desktop::screenshotOfWindow(Window window, const std::filesystem::path& path)
 {
-    if (!taken) {
-        return {};
-    }
-    QImage image(QString::fromStdString(path.string()));
-    return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
+    return loaded(writeScreenshotOfWindow(window, path), path);
 }
 
-} // namespace
-
-QImage screenshotOfWindow(Window window, const std::filesystem::path& path)
+QImage Desktop::screenshotOfScreen(const std::filesystem::path& path)
 {
-    return loaded(platform().screenshotOfWindow(window, path), path);
-}
-
-QImage screenshotOfScreen(const std::filesystem::path& path)
-{
-    return loaded(platform().screenshot(std::nullopt, path), path);
-}
-
-std::string clipboardText()
-{
-    return platform().clipboardText();
-}
-
-std::vector<double> pictureTimes(Window window, const Geometry& area, Seconds duration)
-{
-    return platform().pictureTimes(window, area, duration);
-}
-
-int refreshRate()
-{
-    return platform().refreshRate();
-}
-
-bool setRefreshRate(int hertz)
-{
-    return platform().setRefreshRate(hertz);
+    return loaded(writeScreenshot(std::nullopt, path), path);
 }
 
 } // namespace e2e

@@ -9,6 +9,7 @@
 #include "tests/e2e/picture.h"
 #include "tests/e2e/settings.h"
 #include "tests/support/recorded_sound.h"
+#include "tests/support/runs.h"
 
 #ifndef LUMVEXOR_E2E_EMULATOR
 #error "LUMVEXOR_E2E_EMULATOR must name the emulator executable"
@@ -23,6 +24,10 @@
 namespace e2e {
 
 namespace {
+
+using lumvexor::test::Lines;
+using lumvexor::test::Rectangle;
+using lumvexor::test::runsOf;
 
 // The colour that most pixels of the image have.
 QRgb commonColour(const QImage& image, QRect area)
@@ -43,31 +48,6 @@ bool differs(QRgb a, QRgb b)
     return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 90;
 }
 
-// Runs of indices whose flag is set, joining runs separated by at most gap unset ones.
-std::vector<std::pair<int, int>> runs(const std::vector<bool>& flags, int gap)
-{
-    std::vector<std::pair<int, int>> result;
-    int start = -1;
-    int last = -1;
-    for (int i = 0; i < static_cast<int>(flags.size()); ++i) {
-        if (!flags[i]) {
-            continue;
-        }
-        if (start >= 0 && i - last - 1 > gap) {
-            result.emplace_back(start, last);
-            start = -1;
-        }
-        if (start < 0) {
-            start = i;
-        }
-        last = i;
-    }
-    if (start >= 0) {
-        result.emplace_back(start, last);
-    }
-    return result;
-}
-
 // Lines of text in a menu's picture (rows with ink), as their vertical centres;
 // separators, one or two rows high, are not lines of text.
 std::vector<int> textLines(const QImage& menu)
@@ -78,17 +58,10 @@ std::vector<int> textLines(const QImage& menu)
     }
     const QRgb background = commonColour(menu, QRect(margin, margin, menu.width() - 2 * margin,
                                                      menu.height() - 2 * margin));
-    std::vector<bool> inked(static_cast<std::size_t>(menu.height()), false);
-    for (int y = margin; y < menu.height() - margin; ++y) {
-        for (int x = margin; x < menu.width() - margin; ++x) {
-            if (differs(menu.pixel(x, y), background)) {
-                inked[static_cast<std::size_t>(y)] = true;
-                break;
-            }
-        }
-    }
+    const auto inked = [&](int x, int y) { return differs(menu.pixel(x, y), background); };
+    const Rectangle inside{margin, margin, menu.width() - margin, menu.height() - margin};
     std::vector<int> centres;
-    for (const auto& [top, bottom] : runs(inked, 1)) {
+    for (const auto& [top, bottom] : runsOf(Lines::Rows, inside, 1, inked)) {
         if (bottom - top + 1 >= 5) {
             centres.push_back((top + bottom) / 2);
         }
@@ -103,7 +76,7 @@ void keepScreen(const std::string& name)
 {
     static int count = 0;
     if (!currentFolder.empty()) {
-        screenshotOfScreen(currentFolder / ("screen-" + std::to_string(++count) + "-" + name + ".png"));
+        desktop().screenshotOfScreen(currentFolder / ("screen-" + std::to_string(++count) + "-" + name + ".png"));
     }
 }
 
@@ -147,7 +120,7 @@ Emulator::Emulator(const std::filesystem::path& folder, const std::filesystem::p
     // OpenAL Soft writes what it would play to a WAV file, in real time.
     const std::filesystem::path config = folder / "openal.conf";
     std::ofstream(config) << lumvexor::test::waveOutputConfiguration(recording_, launch.soundChannels);
-    std::vector<std::string> env = Desktop::environment();
+    std::vector<std::string> env = desktop().environment();
     env.push_back("ALSOFT_CONF=" + config.string());
     // In a sanitizer build, leaks of the system's libraries are not the emulator's.
     const char* lsan = std::getenv("LSAN_OPTIONS");
@@ -163,8 +136,8 @@ bool Emulator::waitForMainWindow(Seconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline && process_.running()) {
-        for (Window candidate : windowsOfProcess(process_.pid())) {
-            if (windowTitle(candidate) == MainWindowTitle) {
+        for (Window candidate : desktop().windowsOfProcess(process_.pid())) {
+            if (desktop().windowTitle(candidate) == MainWindowTitle) {
                 window_ = candidate;
                 sleepFor(Seconds(0.2)); // mapped; let the first frames arrive
                 return true;
@@ -179,7 +152,7 @@ QImage Emulator::screenshot(const std::string& name)
 {
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "%03d-", ++shots_);
-    return screenshotOfWindow(window_, folder_ / (prefix + name + ".png"));
+    return desktop().screenshotOfWindow(window_, folder_ / (prefix + name + ".png"));
 }
 
 std::vector<std::pair<int, int>> Emulator::menuTitles()
@@ -191,17 +164,10 @@ std::vector<std::pair<int, int>> Emulator::menuTitles()
         return {};
     }
     const QRgb background = commonColour(shot, QRect(0, 0, shot.width(), barHeight));
-    std::vector<bool> inked(static_cast<std::size_t>(shot.width()), false);
-    for (int x = 0; x < shot.width(); ++x) {
-        for (int y = 2; y < barHeight - 2; ++y) {
-            if (differs(shot.pixel(x, y), background)) {
-                inked[static_cast<std::size_t>(x)] = true;
-                break;
-            }
-        }
-    }
+    const auto inked = [&](int x, int y) { return differs(shot.pixel(x, y), background); };
+    const Rectangle bar{0, 2, shot.width(), barHeight - 2};
     std::vector<std::pair<int, int>> titles;
-    for (const auto& [left, right] : runs(inked, 5)) {
+    for (const auto& [left, right] : runsOf(Lines::Columns, bar, 5, inked)) {
         titles.emplace_back(where->x + (left + right) / 2, where->y + barHeight / 2);
     }
     return titles;
@@ -213,22 +179,23 @@ bool Emulator::clickMenuItem(int title, int line)
     if (title >= static_cast<int>(titles.size())) {
         return false;
     }
-    const std::vector<Window> before = windowsOfProcess(process_.pid());
-    click(titles[static_cast<std::size_t>(title)].first, titles[static_cast<std::size_t>(title)].second);
+    const std::vector<Window> before = desktop().windowsOfProcess(process_.pid());
+    desktop().click(titles[static_cast<std::size_t>(title)].first, titles[static_cast<std::size_t>(title)].second);
     const auto deadline = std::chrono::steady_clock::now() + Seconds(3);
     while (std::chrono::steady_clock::now() < deadline) {
-        for (Window candidate : windowsOfProcess(process_.pid())) {
+        for (Window candidate : desktop().windowsOfProcess(process_.pid())) {
             if (std::find(before.begin(), before.end(), candidate) != before.end()) {
                 continue;
             }
-            const auto menu = windowGeometry(candidate);
+            const auto menu = desktop().windowGeometry(candidate);
             if (!menu || menu->height < 20) {
                 continue;
             }
             sleepFor(Seconds(0.2)); // drawn
             char prefix[16];
             std::snprintf(prefix, sizeof prefix, "%03d-", ++shots_);
-            const QImage picture = screenshotOfWindow(candidate, folder_ / (std::string(prefix) + "menu.png"));
+            const QImage picture =
+                desktop().screenshotOfWindow(candidate, folder_ / (std::string(prefix) + "menu.png"));
             const std::vector<int> lines = textLines(picture);
             if (lines.empty()) {
                 continue;
@@ -237,7 +204,7 @@ bool Emulator::clickMenuItem(int title, int line)
             if (index < 0 || index >= static_cast<int>(lines.size())) {
                 return false;
             }
-            click(menu->x + menu->width / 3, menu->y + lines[static_cast<std::size_t>(index)]);
+            desktop().click(menu->x + menu->width / 3, menu->y + lines[static_cast<std::size_t>(index)]);
             return true;
         }
         sleepFor(Seconds(0.05));
@@ -248,10 +215,10 @@ bool Emulator::clickMenuItem(int title, int line)
 void Emulator::openMenuByKeys(const std::string& altKey, const std::vector<std::string>& moves)
 {
     activate();
-    pressKeys(altKey);
+    desktop().pressKeys(altKey);
     sleepFor(Seconds(0.3));
     for (const std::string& move : moves) {
-        pressKeys(move);
+        desktop().pressKeys(move);
         sleepFor(Seconds(0.15));
     }
 }
@@ -259,18 +226,18 @@ void Emulator::openMenuByKeys(const std::string& altKey, const std::vector<std::
 void Emulator::menuByKeys(const std::string& altKey, const std::vector<std::string>& moves)
 {
     openMenuByKeys(altKey, moves);
-    pressKeys("Return");
+    desktop().pressKeys("Return");
     sleepFor(Seconds(0.1));
 }
 
 std::vector<QImage> Emulator::openMenus(const std::string& name)
 {
     std::vector<QImage> menus;
-    for (Window candidate : windowsOfProcess(process_.pid())) {
+    for (Window candidate : desktop().windowsOfProcess(process_.pid())) {
         if (candidate != window_) {
             char prefix[16];
             std::snprintf(prefix, sizeof prefix, "%03d-", ++shots_);
-            menus.push_back(screenshotOfWindow(candidate, folder_ / (prefix + name + ".png")));
+            menus.push_back(desktop().screenshotOfWindow(candidate, folder_ / (prefix + name + ".png")));
         }
     }
     return menus;
@@ -285,6 +252,12 @@ std::vector<std::string> Emulator::movesToSpeed(int position)
     return moves;
 }
 
+bool Emulator::openRom(const std::filesystem::path& path)
+{
+    openRomByKeys();
+    return chooseInRequester(path.string());
+}
+
 void Emulator::chooseSpeed(int position)
 {
     menuByKeys("alt+g", movesToSpeed(position));
@@ -294,12 +267,12 @@ void Emulator::chooseSpeed(int position)
 
 bool waitForRequester(Seconds timeout)
 {
-    const auto requester = waitForWindow(exactTitle(RequesterTitle), timeout);
+    const auto requester = desktop().waitForWindow(exactTitle(RequesterTitle), timeout);
     if (!requester) {
         keepScreen("no-requester");
         return false;
     }
-    activate(*requester);
+    desktop().activate(*requester);
     sleepFor(Seconds(0.3)); // the folder listed, the file-name box has the focus
     return true;
 }
@@ -309,11 +282,11 @@ bool chooseInRequester(const std::string& name)
     if (!waitForRequester()) {
         return false;
     }
-    typeText(name);
+    desktop().typeText(name);
     sleepFor(Seconds(0.3));
     keepScreen("name-typed");
-    pressKeys("Return");
-    if (waitForNoWindow(exactTitle(RequesterTitle), Seconds(3))) {
+    desktop().pressKeys("Return");
+    if (desktop().waitForNoWindow(exactTitle(RequesterTitle), Seconds(3))) {
         return true;
     }
     keepScreen("requester-still-open");
@@ -325,31 +298,31 @@ bool cancelRequester()
     if (!waitForRequester()) {
         return false;
     }
-    pressKeys("Escape");
-    return waitForNoWindow(exactTitle(RequesterTitle), Seconds(3));
+    desktop().pressKeys("Escape");
+    return desktop().waitForNoWindow(exactTitle(RequesterTitle), Seconds(3));
 }
 
 std::optional<std::string> messageBoxText(const std::string& caption, Seconds timeout)
 {
-    const auto box = waitForWindow(exactTitle(caption), timeout);
+    const auto box = desktop().waitForWindow(exactTitle(caption), timeout);
     if (!box) {
         return std::nullopt;
     }
-    activate(*box);
-    pressKeys("ctrl+c");
+    desktop().activate(*box);
+    desktop().pressKeys("ctrl+c");
     sleepFor(Seconds(0.2));
-    return clipboardText();
+    return desktop().clipboardText();
 }
 
 bool dismissMessageBox(const std::string& caption)
 {
-    const auto box = waitForWindow(exactTitle(caption), Seconds(2));
+    const auto box = desktop().waitForWindow(exactTitle(caption), Seconds(2));
     if (!box) {
         return false;
     }
-    activate(*box);
-    pressKeys("Return");
-    return waitForNoWindow(exactTitle(caption), Seconds(3));
+    desktop().activate(*box);
+    desktop().pressKeys("Return");
+    return desktop().waitForNoWindow(exactTitle(caption), Seconds(3));
 }
 
 std::string waitForPicture(Emulator& emulator, const std::string& name, const Cells& expected,

@@ -48,14 +48,14 @@ public:
     Process& process() { return process_; }
     const std::filesystem::path& recording() const { return recording_; }
 
-    std::optional<Geometry> geometry() const { return windowGeometry(window_); }
+    std::optional<Geometry> geometry() const { return desktop().windowGeometry(window_); }
     // The client area: the menu bar above the drawing area.
     QImage screenshot(const std::string& name);
     // Screenshots until accept() takes one, at most timeout long; the last one taken.
     template <typename Accept>
     QImage screenshotUntil(const std::string& name, Seconds timeout, Accept accept);
 
-    bool activate() { return e2e::activate(window_); }
+    bool activate() { return desktop().activate(window_); }
 
     // The menu titles in the menu bar, as the mouse finds them: the centres of the
     // three words, in screen coordinates.
@@ -72,13 +72,18 @@ public:
     // Pictures of its open menus, where the desktop shows menus as windows of their
     // own (X11); empty elsewhere.
     std::vector<QImage> openMenus(const std::string& name);
-    // The moves from the Game menu's first item to a speed: 0 for "-4" .. 12 for "+8".
+    // The moves from the Game menu's first item to the speed at `position` in "Game
+    // speed": 0 for "-4" .. 12 for "+8".
     static std::vector<std::string> movesToSpeed(int position);
+    // Open ROM image... by keys: the requester opens, and nothing is chosen in it.
     void openRomByKeys() { menuByKeys("alt+f", {}); }
+    // Open ROM image... by keys, and the file at path chosen in the requester; true
+    // once the requester has closed.
+    [[nodiscard]] bool openRom(const std::filesystem::path& path);
     void exitByKeys() { menuByKeys("alt+f", {"Down"}); }
     void startGame() { menuByKeys("alt+g", {}); }
     void resetGame() { menuByKeys("alt+g", {"Down"}); }
-    // steps = position of the item in "Game speed", 0 for "-4" .. 12 for "+8".
+    // Chooses by keys the speed at `position` in "Game speed" (as movesToSpeed).
     void chooseSpeed(int position);
 
     // Ends the process if it still runs.

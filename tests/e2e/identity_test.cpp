@@ -38,7 +38,7 @@ std::string desktopEntryValue(const std::string& key)
 // row by row.
 std::map<int, std::vector<unsigned long>> iconsOf(Window window)
 {
-    const std::string text = windowProperty(window, "_NET_WM_ICON", "32c");
+    const std::string text = desktop().windowProperty(window, "_NET_WM_ICON", "32c");
     std::map<int, std::vector<unsigned long>> icons;
     const auto equals = text.find('=');
     if (equals == std::string::npos) {
@@ -92,7 +92,7 @@ class Identity : public Scenario {};
 
 TEST_F(Identity, WindowClassIsTheEntrysStartupWMClassAndTheIconIsTheInstalledOne)
 {
-    if (Desktop::platform() != Platform::X11) {
+    if (desktop().platform() != Platform::X11) {
         GTEST_SKIP() << "window classes and _NET_WM_ICON are X11's";
     }
     const std::string startupClass = desktopEntryValue("StartupWMClass");
@@ -102,7 +102,7 @@ TEST_F(Identity, WindowClassIsTheEntrysStartupWMClassAndTheIconIsTheInstalledOne
     ASSERT_TRUE(emulator.waitForMainWindow());
 
     // WM_CLASS holds the instance name, then the class.
-    const std::string wmClass = windowProperty(emulator.window(), "WM_CLASS", "8s");
+    const std::string wmClass = desktop().windowProperty(emulator.window(), "WM_CLASS", "8s");
     std::smatch names;
     ASSERT_TRUE(std::regex_search(wmClass, names, std::regex(R"re(= "([^"]*)", "([^"]*)")re"))) << wmClass;
     EXPECT_EQ(names[2].str(), startupClass) << wmClass;
@@ -120,12 +120,12 @@ TEST_F(Identity, WindowClassIsTheEntrysStartupWMClassAndTheIconIsTheInstalledOne
 
 TEST_F(Identity, OnWaylandTheAppIdIsTheEntrysId)
 {
-    if (Desktop::platform() != Platform::Wayland) {
+    if (desktop().platform() != Platform::Wayland) {
         GTEST_SKIP() << "app_id is Wayland's";
     }
     Emulator& emulator = startEmulator();
     ASSERT_TRUE(emulator.waitForMainWindow());
-    EXPECT_EQ(windowClass(emulator.window()), LUMVEXOR_E2E_APP_ID);
+    EXPECT_EQ(desktop().windowClass(emulator.window()), LUMVEXOR_E2E_APP_ID);
     EXPECT_TRUE(std::filesystem::exists(LUMVEXOR_E2E_DESKTOP_ENTRY)) << "no entry of that id";
 }
 

@@ -78,8 +78,7 @@ TEST_F(Keys, PressedKeysReachTheProgramOnlyWhileTheWindowIsInFront)
     writeBytes(cwd() / "keys.ch8", keyWriter());
     Emulator& emulator = startEmulator();
     ASSERT_TRUE(emulator.waitForMainWindow());
-    emulator.openRomByKeys();
-    ASSERT_TRUE(chooseInRequester((cwd() / "keys.ch8").string()));
+    ASSERT_TRUE(emulator.openRom(cwd() / "keys.ch8"));
     ASSERT_TRUE(emulator.activate());
     ASSERT_EQ(waitForPicture(emulator, "waiting", writtenLine({})), "");
     sleepFor(Seconds(0.4)); // the reset pause is over, the program waits for a key
@@ -89,23 +88,23 @@ TEST_F(Keys, PressedKeysReachTheProgramOnlyWhileTheWindowIsInFront)
                                                               {"y", 0xD}, {"n", 0xF}, {"7", 16}};
     std::vector<int> written;
     for (const auto& [key, value] : presses) {
-        tapKey(key);
+        desktop().tapKey(key);
         written.push_back(value);
         EXPECT_EQ(waitForPicture(emulator, "key-" + key, writtenLine(written)), "") << "after key " << key;
     }
 
     // Held for a second, past the keyboard's repeat delay: still one key press.
-    tapKey("b", Seconds(1.2));
+    desktop().tapKey("b", Seconds(1.2));
     written.push_back(0xB);
     EXPECT_EQ(waitForPicture(emulator, "b-held", writtenLine(written)), "") << "B held for 1.2 s";
 
     // Another window in front: its keys are not the emulator's.
-    Process front = startOtherWindow("Another window", folder());
-    const Window other = waitForWindow("^Another window$", Seconds(5)).value_or(0);
+    Process front = desktop().startOtherWindow("Another window", folder());
+    const Window other = desktop().waitForWindow("^Another window$", Seconds(5)).value_or(0);
     ASSERT_NE(other, 0u) << "no other window";
-    ASSERT_TRUE(activate(other)) << "the other window could not be brought to the front";
-    tapKey("n");
-    tapKey("3");
+    ASSERT_TRUE(desktop().activate(other)) << "the other window could not be brought to the front";
+    desktop().tapKey("n");
+    desktop().tapKey("3");
     sleepFor(Seconds(0.5));
     EXPECT_EQ(waitForPicture(emulator, "keys-elsewhere", writtenLine(written), Seconds(0.3)), "")
         << "keys typed into another window reached the emulator";
@@ -113,7 +112,7 @@ TEST_F(Keys, PressedKeysReachTheProgramOnlyWhileTheWindowIsInFront)
     // A key held down while another window is in front is not seen; when the
     // emulator comes back to the front with it still held, a poll reads the keys
     // held at that moment, so the waiting FX0A takes it at once, with no new press.
-    keyDown("v");
+    desktop().keyDown("v");
     sleepFor(Seconds(0.5));
     EXPECT_EQ(waitForPicture(emulator, "v-held-elsewhere", writtenLine(written), Seconds(0.3)), "")
         << "V, held in another window, reached the emulator";
@@ -124,27 +123,27 @@ TEST_F(Keys, PressedKeysReachTheProgramOnlyWhileTheWindowIsInFront)
 
     // Still held, V goes up for the emulator as another window takes the front: the
     // program's wait for its release ends, and FX0A takes it again on the return.
-    ASSERT_TRUE(activate(other));
+    ASSERT_TRUE(desktop().activate(other));
     sleepFor(Seconds(0.3));
     ASSERT_TRUE(emulator.activate());
     written.push_back(0);
     EXPECT_EQ(waitForPicture(emulator, "v-up-while-away", writtenLine(written), Seconds(1)), "")
         << "V did not read up while another window was in front";
-    keyUp("v");
+    desktop().keyUp("v");
 
     // A key let go while another window is in front is not held any more when the
     // emulator comes back.
-    tapKey("c");
+    desktop().tapKey("c");
     written.push_back(0xA);
     EXPECT_EQ(waitForPicture(emulator, "c", writtenLine(written)), "");
-    keyDown("v");
+    desktop().keyDown("v");
     written.push_back(0);
     EXPECT_EQ(waitForPicture(emulator, "v-held", writtenLine(written), Seconds(2)), "");
-    ASSERT_TRUE(activate(other));
-    keyUp("v");
+    ASSERT_TRUE(desktop().activate(other));
+    desktop().keyUp("v");
     ASSERT_TRUE(emulator.activate());
     sleepFor(Seconds(0.2));
-    tapKey("3");
+    desktop().tapKey("3");
     written.push_back(1);
     EXPECT_EQ(waitForPicture(emulator, "back-in-front", writtenLine(written)), "")
         << "V, let go in another window, still counts as held";

@@ -17,14 +17,14 @@ void expectEndsAtOnceWithCodeZero(Emulator& emulator, const std::string& how)
     if (WIFEXITED(status)) {
         EXPECT_EQ(WEXITSTATUS(status), 0) << how;
     }
-    EXPECT_TRUE(findWindows(exactTitle(MainWindowTitle)).empty()) << how << ": the window is still there";
+    EXPECT_TRUE(desktop().findWindows(exactTitle(MainWindowTitle)).empty()) << how << ": the window is still there";
 }
 
 class Leaving : public Scenario {};
 
 TEST_F(Leaving, ExitFromTheMenu)
 {
-    if (!Desktop::hasMouse()) {
+    if (!desktop().hasMouse()) {
         GTEST_SKIP() << "this desktop has no mouse";
     }
     Emulator& emulator = startEmulator();
@@ -35,21 +35,21 @@ TEST_F(Leaving, ExitFromTheMenu)
 
 TEST_F(Leaving, TheWindowsCloseBox)
 {
-    if (!Desktop::hasMouse()) {
+    if (!desktop().hasMouse()) {
         GTEST_SKIP() << "this desktop has no mouse";
     }
     Emulator& emulator = startEmulator();
     ASSERT_TRUE(emulator.waitForMainWindow());
     const auto where = emulator.geometry();
-    const auto frame = frameExtents(emulator.window());
+    const auto frame = desktop().frameExtents(emulator.window());
     ASSERT_TRUE(where && frame) << "the window manager put no frame around the window";
     const int titleBar = (*frame)[2];
     ASSERT_GT(titleBar, 8);
     // The close button sits at the right end of the title bar.
     const int x = where->x + where->width + (*frame)[1] - titleBar / 2;
     const int y = where->y - titleBar / 2;
-    screenshotOfScreen(folder() / "frame.png");
-    click(x, y);
+    desktop().screenshotOfScreen(folder() / "frame.png");
+    desktop().click(x, y);
     expectEndsAtOnceWithCodeZero(emulator, "the close box at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
 }
 
@@ -58,7 +58,7 @@ TEST_F(Leaving, AltF4)
     Emulator& emulator = startEmulator();
     ASSERT_TRUE(emulator.waitForMainWindow());
     ASSERT_TRUE(emulator.activate());
-    pressKeys("alt+F4");
+    desktop().pressKeys("alt+F4");
     expectEndsAtOnceWithCodeZero(emulator, "Alt+F4");
 }
 

@@ -75,14 +75,14 @@ int main(int argc, char** argv)
                            (e2e::given.platform == e2e::Platform::Wayland ? "-wayland" : "");
     const std::filesystem::path& artifacts = e2e::given.artifacts;
     try {
-        e2e::Desktop::start(e2e::settings().platform, artifacts);
+        e2e::startDesktop(e2e::settings().platform, artifacts);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "The desktop for the end-to-end tests could not be started: %s\n", failure.what());
         return 1;
     }
-    std::printf("[ desktop  ] %s\n", e2e::Desktop::description().c_str());
+    std::printf("[ desktop  ] %s\n", e2e::desktop().description().c_str());
     const int result = RUN_ALL_TESTS();
-    e2e::Desktop::stop();
+    e2e::stopDesktop();
     if (result == 0) {
         // The desktop's logs are kept only for a failing run.
         std::error_code ignored;

@@ -40,7 +40,7 @@ TEST_F(OpenRom, ByKeyboardTheRequesterStartsInGamesUnderTheCurrentFolder)
 
 TEST_F(OpenRom, ByMouseTheIbmLogoAppearsInSquaresOnBlack)
 {
-    if (!Desktop::hasMouse()) {
+    if (!desktop().hasMouse()) {
         GTEST_SKIP() << "this desktop has no mouse";
     }
     const Cells logo = cellsOf(machinePictureOfRom(ibmLogoRom(), 1000));
@@ -84,7 +84,7 @@ TEST_F(OpenRom, CancelledTheBuiltInProgramRunsOnAndStartGameFindsNoGame)
     EXPECT_NE(text->find(NoGame), std::string::npos) << "the box reads: " << *text;
     EXPECT_TRUE(dismissMessageBox("Lumvexor"));
     EXPECT_TRUE(emulator.process().running());
-    EXPECT_EQ(findWindows(exactTitle(MainWindowTitle)).size(), 1u);
+    EXPECT_EQ(desktop().findWindows(exactTitle(MainWindowTitle)).size(), 1u);
 }
 
 TEST_F(OpenRom, CancelledAfterAGameTheGameRunsOnButIsNoLongerChosen)
@@ -92,8 +92,7 @@ TEST_F(OpenRom, CancelledAfterAGameTheGameRunsOnButIsNoLongerChosen)
     const Cells logo = cellsOf(machinePictureOfRom(ibmLogoRom(), 1000));
     Emulator& emulator = startEmulator();
     ASSERT_TRUE(emulator.waitForMainWindow());
-    emulator.openRomByKeys();
-    ASSERT_TRUE(chooseInRequester(ibmLogoRom().string()));
+    ASSERT_TRUE(emulator.openRom(ibmLogoRom()));
     ASSERT_EQ(waitForPicture(emulator, "ibm-logo", logo), "");
 
     emulator.openRomByKeys();

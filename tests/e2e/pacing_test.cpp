@@ -22,8 +22,8 @@ class Pacing : public Scenario, public ::testing::WithParamInterface<int> {
 protected:
     void TearDown() override
     {
-        if (refreshRate() != 60) {
-            setRefreshRate(60); // for the scenarios after this one
+        if (desktop().refreshRate() != 60) {
+            desktop().setRefreshRate(60); // for the scenarios after this one
         }
         Scenario::TearDown();
     }
@@ -32,8 +32,8 @@ protected:
 TEST_P(Pacing, ThirtyOnePicturesASecondEachShown)
 {
     const int hertz = GetParam();
-    if (!setRefreshRate(hertz)) {
-        GTEST_SKIP() << Desktop::description() << " refreshes at " << refreshRate() << " Hz only";
+    if (!desktop().setRefreshRate(hertz)) {
+        GTEST_SKIP() << desktop().description() << " refreshes at " << desktop().refreshRate() << " Hz only";
     }
     Emulator& emulator = startEmulator({.environment = {}, .soundChannels = "stereo", .recordSound = false});
     ASSERT_TRUE(emulator.waitForMainWindow());
@@ -43,7 +43,7 @@ TEST_P(Pacing, ThirtyOnePicturesASecondEachShown)
     ASSERT_TRUE(window);
     // The drawing area, below the menu bar.
     const Geometry drawing{0, window->height - DrawingHeight, window->width, DrawingHeight};
-    const std::vector<double> times = pictureTimes(emulator.window(), drawing, Seconds(Measured));
+    const std::vector<double> times = desktop().pictureTimes(emulator.window(), drawing, Seconds(Measured));
     std::ofstream(folder() / "pictures.tsv") << [&times] {
         std::string lines;
         for (double at : times) {

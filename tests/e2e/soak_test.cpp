@@ -117,7 +117,8 @@ bool lastLineHighlighted(const QImage& menu)
 
 bool windowThere(Emulator& emulator)
 {
-    return windowTitle(emulator.window()) == MainWindowTitle && windowGeometry(emulator.window()).has_value();
+    return desktop().windowTitle(emulator.window()) == MainWindowTitle &&
+           desktop().windowGeometry(emulator.window()).has_value();
 }
 
 class Soak : public Scenario {};
@@ -145,15 +146,16 @@ TEST_F(Soak, AtPlusEightMemoryStaysFlatThePictureMovesAndExitEndsWithZero)
             return a.height() < b.height();
         });
         if (!lastLineHighlighted(tallest)) {
-            pressKeys("Escape Escape Escape");
+            desktop().pressKeys("Escape Escape Escape");
             FAIL() << "the keys did not reach Game speed \"+8\" (see the menu's picture)";
         }
     } else {
         std::printf("[ note     ] menus are no windows here: the highlighted speed is not checked\n");
     }
-    pressKeys("Return");
+    desktop().pressKeys("Return");
     sleepFor(Seconds(0.5));
-    EXPECT_EQ(windowsOfProcess(pid), std::vector<Window>{emulator.window()}) << "a menu stayed open after \"+8\"";
+    EXPECT_EQ(desktop().windowsOfProcess(pid), std::vector<Window>{emulator.window()})
+        << "a menu stayed open after \"+8\"";
     ASSERT_TRUE(animates(emulator, "after-speed")) << "the picture stands still after choosing \"+8\"";
 
     // --- Sampling --------------------------------------------------------------------

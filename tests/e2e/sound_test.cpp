@@ -77,8 +77,7 @@ TEST_F(Sound, AtNormalSpeedTheFallingToneLastsAboutFourTenthsOfASecond)
     writeBytes(cwd() / "tone.ch8", fallingToneProgram());
     Emulator& emulator = startEmulator();
     ASSERT_TRUE(emulator.waitForMainWindow());
-    emulator.openRomByKeys();
-    ASSERT_TRUE(chooseInRequester((cwd() / "tone.ch8").string()));
+    ASSERT_TRUE(emulator.openRom(cwd() / "tone.ch8"));
     sleepFor(Seconds(2));
     const auto recording = recordingOf(emulator);
     ASSERT_TRUE(recording);
@@ -97,8 +96,7 @@ TEST_F(Sound, AtMinusFourAfterResetTheFallingToneLastsFourTimesAsLong)
     writeBytes(cwd() / "tone.ch8", fallingToneProgram());
     Emulator& emulator = startEmulator();
     ASSERT_TRUE(emulator.waitForMainWindow());
-    emulator.openRomByKeys();
-    ASSERT_TRUE(chooseInRequester((cwd() / "tone.ch8").string()));
+    ASSERT_TRUE(emulator.openRom(cwd() / "tone.ch8"));
     sleepFor(Seconds(1.6)); // the tone at the speed that Open sets
     emulator.chooseSpeed(0); // "-4"
     emulator.resetGame();
@@ -126,8 +124,7 @@ TEST_F(Sound, OnAMonoOutputTheToneIsThereAndNotClipped)
     writeBytes(cwd() / "tone.ch8", fallingToneProgram());
     Emulator& emulator = startEmulator({.environment = {}, .soundChannels = "mono", .recordSound = true});
     ASSERT_TRUE(emulator.waitForMainWindow());
-    emulator.openRomByKeys();
-    ASSERT_TRUE(chooseInRequester((cwd() / "tone.ch8").string()));
+    ASSERT_TRUE(emulator.openRom(cwd() / "tone.ch8"));
     sleepFor(Seconds(1.5));
     const auto recording = recordingOf(emulator);
     ASSERT_TRUE(recording);

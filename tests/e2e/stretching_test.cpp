@@ -30,8 +30,7 @@ TEST_F(Stretching, TwiceTheWidthStretchesThePictureAcrossOnly)
     const Cells logo = cellsOf(machinePictureOfRom(ibmLogoRom(), 1000));
     Emulator& emulator = startEmulator();
     ASSERT_TRUE(emulator.waitForMainWindow());
-    emulator.openRomByKeys();
-    ASSERT_TRUE(chooseInRequester(ibmLogoRom().string()));
+    ASSERT_TRUE(emulator.openRom(ibmLogoRom()));
     ASSERT_EQ(waitForPicture(emulator, "logo", logo), "");
     const QImage before = emulator.screenshot("before");
     const auto size = emulator.geometry();
@@ -39,7 +38,7 @@ TEST_F(Stretching, TwiceTheWidthStretchesThePictureAcrossOnly)
     const int menuBar = size->height - DrawingHeight;
     const QImage original = before.copy(0, menuBar, size->width, DrawingHeight);
 
-    resizeWindow(emulator.window(), 2 * size->width, size->height);
+    desktop().resizeWindow(emulator.window(), 2 * size->width, size->height);
     int differences = -1;
     const QImage after = emulator.screenshotUntil("twice-as-wide", Seconds(3), [&](const QImage& shot) {
         differences = stretchedDifference(original, shot.copy(0, menuBar, shot.width(), DrawingHeight));

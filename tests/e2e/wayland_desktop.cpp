@@ -19,7 +19,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "tests/e2e/desktop_platform.h"
+#include "tests/e2e/desktop.h"
 #include "tests/support/scratch_folder.h"
 
 #ifndef LUMVEXOR_E2E_VIRTUAL_KEYBOARD
@@ -77,11 +77,12 @@ void collectViews(const QJsonObject& node, std::vector<View>& views)
     }
 }
 
-class WaylandDesktop final : public DesktopPlatform {
+class WaylandDesktop final : public Desktop {
 public:
     explicit WaylandDesktop(const std::filesystem::path& log);
     ~WaylandDesktop() override;
 
+    Platform platform() const override { return Platform::Wayland; }
     std::string description() const override { return "sway on its headless back end, at " + socket_.string(); }
     std::vector<std::string> variables() const override
     {
@@ -144,7 +145,7 @@ public:
     void keyUp(const std::string& key) override { type("up " + key); }
     void typeText(const std::string& text) override { type("type " + text); }
     void moveMouse(int, int) override { throw std::logic_error("the Wayland desktop has no mouse"); }
-    void click() override { throw std::logic_error("the Wayland desktop has no mouse"); }
+    void clickButton() override { throw std::logic_error("the Wayland desktop has no mouse"); }
     void resizeWindow(Window window, int width, int height) override
     {
         command("[con_id=" + std::to_string(window) + "] resize set width " + std::to_string(width) + " px height " +
@@ -156,7 +157,7 @@ public:
                 std::to_string(y) + " px");
     }
 
-    bool screenshot(const std::optional<Geometry>& area, const std::filesystem::path& path) override
+    bool writeScreenshot(const std::optional<Geometry>& area, const std::filesystem::path& path) override
     {
         std::vector<std::string> argv = {"grim"};
         if (area) {
@@ -166,10 +167,10 @@ public:
         argv.push_back(path.string());
         return run(argv).exitCode == 0;
     }
-    bool screenshotOfWindow(Window window, const std::filesystem::path& path) override
+    bool writeScreenshotOfWindow(Window window, const std::filesystem::path& path) override
     {
         const auto area = windowGeometry(window);
-        return area && screenshot(area, path);
+        return area && writeScreenshot(area, path);
     }
     std::string clipboardText() override
     {
@@ -182,14 +183,6 @@ public:
     bool setRefreshRate(int hertz) override;
 
 private:
-    CommandResult run(const std::vector<std::string>& argv, Seconds timeout = Seconds(10)) const
-    {
-        lumvexor::test::RunOptions options;
-        options.environment = desktopEnvironment(variables());
-        options.errorLog = log_;
-        options.timeout = timeout;
-        return runProgram(argv, options);
-    }
     void command(const std::string& text) { run({"swaymsg", text}); }
     std::vector<View> views() const;
     std::optional<View> find(Window window) const
@@ -212,7 +205,6 @@ private:
         }
     }
 
-    std::filesystem::path log_;
     std::filesystem::path protocolLog_; // every request the compositor receives
     int refreshRate_ = 60;
     // Removed with what they hold when the desktop goes (also when it fails to
@@ -226,7 +218,7 @@ private:
     Process keyboard_;
 };
 
-WaylandDesktop::WaylandDesktop(const std::filesystem::path& log) : log_(log)
+WaylandDesktop::WaylandDesktop(const std::filesystem::path& log) : Desktop(log)
 {
     requirePrograms({"sway", "swaymsg", "grim", "wl-paste"});
     const std::filesystem::path& runtime = runtime_.path();
@@ -280,7 +272,7 @@ WaylandDesktop::WaylandDesktop(const std::filesystem::path& log) : log_(log)
     // the seat gains one, and then misses the keys that made the seat gain it.
     Process::Options talk;
     talk.talk = true;
-    keyboard_ = Process::start({LUMVEXOR_E2E_VIRTUAL_KEYBOARD}, desktopEnvironment(variables()), {}, log_, talk);
+    keyboard_ = Process::start({LUMVEXOR_E2E_VIRTUAL_KEYBOARD}, environment(), {}, log_, talk);
     if (keyboard_.readLine(Seconds(10)) != "ready") {
         throw std::runtime_error("the virtual keyboard did not start; see " + log_.string());
     }
@@ -366,7 +358,7 @@ std::vector<double> WaylandDesktop::pictureTimes(Window, const Geometry&, Second
 
 } // namespace
 
-std::unique_ptr<DesktopPlatform> startWaylandDesktop(const std::filesystem::path& log)
+std::unique_ptr<Desktop> startWaylandDesktop(const std::filesystem::path& log)
 {
     return std::make_unique<WaylandDesktop>(log);
 }

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "tests/e2e/desktop_platform.h"
+#include "tests/e2e/desktop.h"
 #include "tests/support/virtual_x_server.h"
 
 namespace e2e {
@@ -52,11 +52,12 @@ std::string hex(Window window)
     return out.str();
 }
 
-class X11Desktop final : public DesktopPlatform {
+class X11Desktop final : public Desktop {
 public:
     explicit X11Desktop(const std::filesystem::path& log);
     ~X11Desktop() override;
 
+    Platform platform() const override { return Platform::X11; }
     std::string description() const override { return "X server " + display_ + " with openbox"; }
     std::vector<std::string> variables() const override
     {
@@ -108,7 +109,7 @@ public:
     {
         run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
     }
-    void click() override { run({"xdotool", "click", "1"}); }
+    void clickButton() override { run({"xdotool", "click", "1"}); }
     void resizeWindow(Window window, int width, int height) override
     {
         run({"xdotool", "windowsize", std::to_string(window), std::to_string(width), std::to_string(height)});
@@ -118,8 +119,8 @@ public:
         run({"xdotool", "windowmove", "--sync", std::to_string(window), std::to_string(x), std::to_string(y)});
     }
 
-    bool screenshot(const std::optional<Geometry>& area, const std::filesystem::path& path) override;
-    bool screenshotOfWindow(Window window, const std::filesystem::path& path) override
+    bool writeScreenshot(const std::optional<Geometry>& area, const std::filesystem::path& path) override;
+    bool writeScreenshotOfWindow(Window window, const std::filesystem::path& path) override
     {
         return run({"import", "-silent", "-window", hex(window), "png:" + path.string()}).exitCode == 0;
     }
@@ -135,29 +136,19 @@ public:
     bool setRefreshRate(int hertz) override { return hertz == 60; }
 
 private:
-    CommandResult run(const std::vector<std::string>& argv, Seconds timeout = Seconds(10)) const
-    {
-        lumvexor::test::RunOptions options;
-        options.environment = desktopEnvironment(variables());
-        options.errorLog = log_;
-        options.timeout = timeout;
-        return runProgram(argv, options);
-    }
-
-    std::filesystem::path log_;
     std::string display_;
     std::optional<lumvexor::test::VirtualXServer> server_;
     Process windowManager_;
 };
 
-X11Desktop::X11Desktop(const std::filesystem::path& log) : log_(log)
+X11Desktop::X11Desktop(const std::filesystem::path& log) : Desktop(log)
 {
     requirePrograms({"Xvfb", "openbox", "xdotool", "import", "xwininfo", "xprop", "xclip"});
 
     server_.emplace(Desktop::Width, Desktop::Height, log_);
     display_ = server_->display();
 
-    windowManager_ = Process::start({"openbox", "--sm-disable"}, desktopEnvironment(variables()), {}, log_);
+    windowManager_ = Process::start({"openbox", "--sm-disable"}, environment(), {}, log_);
     const auto wmDeadline = Clock::now() + Seconds(15);
     while (Clock::now() < wmDeadline) {
         const CommandResult check = run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, Seconds(5));
@@ -220,7 +211,7 @@ std::optional<std::array<int, 4>> X11Desktop::frameExtents(Window window)
                               std::stoi(match[4])};
 }
 
-bool X11Desktop::screenshot(const std::optional<Geometry>& area, const std::filesystem::path& path)
+bool X11Desktop::writeScreenshot(const std::optional<Geometry>& area, const std::filesystem::path& path)
 {
     std::vector<std::string> argv = {"import", "-silent", "-window", "root"};
     if (area) {
@@ -283,7 +274,7 @@ std::vector<double> X11Desktop::pictureTimes(Window window, const Geometry& area
 
 } // namespace
 
-std::unique_ptr<DesktopPlatform> startX11Desktop(const std::filesystem::path& log)
+std::unique_ptr<Desktop> startX11Desktop(const std::filesystem::path& log)
 {
     return std::make_unique<X11Desktop>(log);
 }

@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <vector>
+
+#include "tests/support/runs.h"
 
 #ifndef LUMVEXOR_SPLASH_BMP
 #error "LUMVEXOR_SPLASH_BMP must name the committed splash.bmp"
@@ -17,6 +18,10 @@
 
 namespace {
 
+using lumvexor::test::Lines;
+using lumvexor::test::Rectangle;
+using lumvexor::test::Span;
+using lumvexor::test::runsOf;
 using toolkit::raster::Image;
 
 constexpr int Width = 512;
@@ -52,58 +57,15 @@ bool isBlueLabel(std::uint32_t rgb) { return blue(rgb) > red(rgb) + 60 && blue(r
 bool isRedLabel(std::uint32_t rgb) { return red(rgb) > green(rgb) + 60 && red(rgb) > blue(rgb) + 60; }
 bool isKeyFace(std::uint32_t rgb) { return isGrey(rgb) && std::min({red(rgb), green(rgb), blue(rgb)}) >= 0xD0; }
 
-struct Span {
-    int first;
-    int last; // inclusive
-};
-
-// The runs of columns in [left, right) x [top, bottom) holding at least one pixel that
-// matches; runs closer than two columns apart count as one.
-std::vector<Span> columnRuns(const Image& image, int left, int right, int top, int bottom,
-                             const std::function<bool(std::uint32_t)>& matches)
-{
-    std::vector<Span> runs;
-    for (int x = left; x < right; ++x) {
-        bool hit = false;
-        for (int y = top; y < bottom && !hit; ++y) {
-            hit = matches(image.at(x, y));
-        }
-        if (!hit) {
-            continue;
-        }
-        if (!runs.empty() && x - runs.back().last <= 2) {
-            runs.back().last = x;
-        } else {
-            runs.push_back({x, x});
-        }
-    }
-    return runs;
-}
-
 // The lower-right corner that holds the keyboard picture, with a little slack.
 constexpr int KeyboardLeft = 345;
 constexpr int KeyboardTop = 150;
 
-// The runs of rows in [top, bottom) x [left, right) holding a matching pixel.
-std::vector<Span> rowRuns(const Image& image, int left, int right, int top, int bottom,
-                          const std::function<bool(std::uint32_t)>& matches)
+// The runs of columns (or rows) of the area holding at least one pixel that matches;
+// runs closer than two columns (rows) apart count as one.
+std::vector<Span> runs(const Image& image, Lines lines, const Rectangle& area, bool (*matches)(std::uint32_t))
 {
-    std::vector<Span> runs;
-    for (int y = top; y < bottom; ++y) {
-        bool hit = false;
-        for (int x = left; x < right && !hit; ++x) {
-            hit = matches(image.at(x, y));
-        }
-        if (!hit) {
-            continue;
-        }
-        if (!runs.empty() && y - runs.back().last <= 2) {
-            runs.back().last = y;
-        } else {
-            runs.push_back({y, y});
-        }
-    }
-    return runs;
+    return runsOf(lines, area, 1, [&](int x, int y) { return matches(image.at(x, y)); });
 }
 
 TEST(Splash, IsAnUncompressedBottomUp24BitBmpOf512By280)
@@ -174,7 +136,7 @@ TEST(Splash, KeyboardShowsFourStaggeredRowsOfKeysWithBlueValuesAndOneRedKey)
 {
     const Image& image = splash();
     ASSERT_EQ(image.width, Width);
-    const std::vector<Span> rows = rowRuns(image, KeyboardLeft, Width, KeyboardTop, Height, isKeyFace);
+    const std::vector<Span> rows = runs(image, Lines::Rows, {KeyboardLeft, KeyboardTop, Width, Height}, isKeyFace);
     ASSERT_EQ(rows.size(), 4u);
     const std::size_t keysPerRow[4] = {5, 4, 4, 4};
     int previousLeft = -1;
@@ -182,19 +144,19 @@ TEST(Splash, KeyboardShowsFourStaggeredRowsOfKeysWithBlueValuesAndOneRedKey)
         SCOPED_TRACE(testing::Message() << "key row " << row);
         const int top = rows[row].first;
         const int bottom = rows[row].last + 1;
-        const std::vector<Span> keys = columnRuns(image, KeyboardLeft, Width, top, bottom, isKeyFace);
+        const std::vector<Span> keys = runs(image, Lines::Columns, {KeyboardLeft, top, Width, bottom}, isKeyFace);
         ASSERT_EQ(keys.size(), keysPerRow[row]);
         EXPECT_GT(keys.front().first, previousLeft) << "each row starts further right, as on a keyboard";
         previousLeft = keys.front().first;
 
         // A blue value on every key, except the top row's last, which is red.
-        const std::vector<Span> blues = columnRuns(image, KeyboardLeft, Width, top, bottom, isBlueLabel);
+        const std::vector<Span> blues = runs(image, Lines::Columns, {KeyboardLeft, top, Width, bottom}, isBlueLabel);
         ASSERT_EQ(blues.size(), 4u);
         for (std::size_t k = 0; k < blues.size(); ++k) {
             EXPECT_GE(blues[k].first, keys[k].first) << "blue value " << k;
             EXPECT_LE(blues[k].last, keys[k].last) << "blue value " << k;
         }
-        const std::vector<Span> reds = columnRuns(image, KeyboardLeft, Width, top, bottom, isRedLabel);
+        const std::vector<Span> reds = runs(image, Lines::Columns, {KeyboardLeft, top, Width, bottom}, isRedLabel);
         if (row == 0) {
             ASSERT_EQ(reds.size(), 1u);
             EXPECT_GE(reds[0].first, keys.back().first);
