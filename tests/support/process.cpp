@@ -131,6 +131,12 @@ void closeIfOpen(int& fd)
     }
 }
 
+void closeIfOpen(std::array<int, 2>& fds)
+{
+    closeIfOpen(fds[0]);
+    closeIfOpen(fds[1]);
+}
+
 // The wait status once the process ended within timeout, with what it used.
 std::optional<int> waitStatus(pid_t pid, Seconds timeout, rusage* usage = nullptr)
 {
@@ -183,12 +189,8 @@ CommandResult runProgram(const std::vector<std::string>& argv, const RunOptions&
     for (std::size_t i = 0; i < (captureErrors ? 2u : 1u); ++i) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) {
-            for (int& fd : readEnds) {
-                closeIfOpen(fd);
-            }
-            for (int& fd : writeEnds) {
-                closeIfOpen(fd);
-            }
+            closeIfOpen(readEnds);
+            closeIfOpen(writeEnds);
             return result;
         }
         readEnds[i] = fds[0];
@@ -201,13 +203,9 @@ CommandResult runProgram(const std::vector<std::string>& argv, const RunOptions&
     if (pid == 0) {
         launch.exec(-1, writeEnds[0], writeEnds[1]);
     }
-    for (int& fd : writeEnds) {
-        closeIfOpen(fd);
-    }
+    closeIfOpen(writeEnds);
     if (pid < 0) {
-        for (int& fd : readEnds) {
-            closeIfOpen(fd);
-        }
+        closeIfOpen(readEnds);
         return result;
     }
 
@@ -231,9 +229,7 @@ CommandResult runProgram(const std::vector<std::string>& argv, const RunOptions&
             }
         }
     }
-    for (int& fd : readEnds) {
-        closeIfOpen(fd);
-    }
+    closeIfOpen(readEnds);
 
     rusage usage{};
     const auto remaining = std::chrono::duration_cast<Seconds>(deadline - Clock::now());
