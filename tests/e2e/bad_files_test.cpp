@@ -43,6 +43,9 @@ TEST_F(BadFiles, AFifoIsReportedAndTheEmulatorGoesOn)
 
 TEST_F(BadFiles, AFileRemovedBeforeResetIsReportedAndTheEmulatorGoesOn)
 {
+    if (!std::filesystem::exists(ibmLogoRom())) {
+        GTEST_SKIP() << NoPublicRoms;
+    }
     const std::filesystem::path rom = cwd() / "gone.ch8";
     std::filesystem::copy_file(ibmLogoRom(), rom);
     const Cells logo = cellsOf(machinePictureOfRom(rom, 1000));

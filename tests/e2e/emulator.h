@@ -122,8 +122,11 @@ std::string waitForPicture(Emulator& emulator, const std::string& name, const Ce
 // Small ROM images, written as a list of 16-bit instructions, and their files.
 using lumvexor::test::romOf;
 using lumvexor::test::writeBytes;
-// The public test ROM showing the IBM logo.
+// The public test ROM showing the IBM logo. It is read from beside the checkout
+// (../shared/roms); where it is not there, the scenarios that need it are skipped
+// with NoPublicRoms, as the other suites skip theirs.
 std::filesystem::path ibmLogoRom();
+inline constexpr const char* NoPublicRoms = "the public test ROMs are not beside the checkout (../shared/roms)";
 
 // One scenario: a fresh folder under the build's e2e-artifacts, kept when the
 // scenario fails (screenshots, recording, logs) and removed when it passes.

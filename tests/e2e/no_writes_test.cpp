@@ -75,6 +75,9 @@ class NothingWritten : public Scenario {};
 
 TEST_F(NothingWritten, ASessionLeavesTheCurrentHomeAndConfigurationFoldersAsTheyWere)
 {
+    if (!fs::exists(ibmLogoRom())) {
+        GTEST_SKIP() << NoPublicRoms;
+    }
     // A home as a desktop user has one, with the usual folders already there.
     const fs::path home = folder() / "home";
     for (const char* sub : {".config", ".cache", ".local/share", ".local/state"}) {

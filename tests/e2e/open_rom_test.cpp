@@ -43,6 +43,9 @@ TEST_F(OpenRom, ByMouseTheIbmLogoAppearsInSquaresOnBlack)
     if (!desktop().hasMouse()) {
         GTEST_SKIP() << "this desktop has no mouse";
     }
+    if (!std::filesystem::exists(ibmLogoRom())) {
+        GTEST_SKIP() << NoPublicRoms;
+    }
     const Cells logo = cellsOf(machinePictureOfRom(ibmLogoRom(), 1000));
     ASSERT_GT(logo.count(), 50) << ibmLogoRom();
 
@@ -89,6 +92,9 @@ TEST_F(OpenRom, CancelledTheBuiltInProgramRunsOnAndStartGameFindsNoGame)
 
 TEST_F(OpenRom, CancelledAfterAGameTheGameRunsOnButIsNoLongerChosen)
 {
+    if (!std::filesystem::exists(ibmLogoRom())) {
+        GTEST_SKIP() << NoPublicRoms;
+    }
     const Cells logo = cellsOf(machinePictureOfRom(ibmLogoRom(), 1000));
     Emulator& emulator = startEmulator();
     ASSERT_TRUE(emulator.waitForMainWindow());

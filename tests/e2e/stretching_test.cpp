@@ -27,6 +27,9 @@ class Stretching : public Scenario {};
 
 TEST_F(Stretching, TwiceTheWidthStretchesThePictureAcrossOnly)
 {
+    if (!std::filesystem::exists(ibmLogoRom())) {
+        GTEST_SKIP() << NoPublicRoms;
+    }
     const Cells logo = cellsOf(machinePictureOfRom(ibmLogoRom(), 1000));
     Emulator& emulator = startEmulator();
     ASSERT_TRUE(emulator.waitForMainWindow());
