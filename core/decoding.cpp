@@ -121,7 +121,8 @@ constexpr bool matches(const RowPattern& pattern, const OpcodeText& op)
     return true;
 }
 
-static_assert(std::ranges::all_of(RowPatterns, [](const RowPattern& pattern) { return pattern.text.size() == 4; }),
+static_assert(std::all_of(std::begin(RowPatterns), std::end(RowPatterns),
+                          [](const RowPattern& pattern) { return pattern.text.size() == 4; }),
               "a pattern has a character for each of c1 c2 c3 c4");
 
 // Two patterns that some text would match both: at every character, one of them

@@ -53,9 +53,17 @@ const std::array<std::uint8_t, 160> LargeFont = {
 
 namespace {
 
+// Paths come as UTF-8 on every platform. Made from UTF-8 code units, a path names
+// the same file everywhere, also on Windows, where narrow paths follow the ANSI code
+// page.
+std::filesystem::path fromUtf8(const std::string& path)
+{
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
 // Only a regular file is opened: opening a FIFO would wait for a writer for good,
 // and a directory or a device holds no program.
-bool isReadableRegularFile(const std::string& path)
+bool isReadableRegularFile(const std::filesystem::path& path)
 {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error) && !error;
@@ -91,9 +99,10 @@ void resetMachine(MachineState& state, FrameBuffer& frameBuffer)
 }
 
 void loadRomImage(MachineState& state, FrameBuffer& frameBuffer, HostValues& host,
-                  const std::string& path)
+                  const std::string& utf8Path)
 {
     host.bootMode = 0;
+    const std::filesystem::path path = fromUtf8(utf8Path);
     std::ifstream file;
     if (isReadableRegularFile(path)) {
         file.open(path, std::ios::binary);
