@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "toolkit/qt/focused_keys.h"
+#include "toolkit/common/focused_keys.h"
 
 namespace {
 
-using namespace toolkit::qt;
+using namespace toolkit::keys;
 
 constexpr std::uint32_t V = 47;
 constexpr std::uint32_t D = 32;

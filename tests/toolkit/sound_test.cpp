@@ -13,7 +13,7 @@
 #include "qt_test_support.h"
 #include "tests/support/file_bytes.h"
 #include "tests/toolkit/qt_inspect.h"
-#include "toolkit/qt/wave.h"
+#include "toolkit/common/wave.h"
 #include "tests/support/recorded_sound.h"
 #include "tests/support/scratch_folder.h"
 #include "toolkit/desktop_services.h"
@@ -22,7 +22,7 @@
 namespace {
 
 namespace inspect = toolkit::qt_inspect;
-using toolkit::qt::readWave;
+using toolkit::wave::readWave;
 
 // --- Reading the wave image -------------------------------------------------------
 

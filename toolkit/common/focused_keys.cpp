@@ -1,6 +1,6 @@
-#include "toolkit/qt/focused_keys.h"
+#include "toolkit/common/focused_keys.h"
 
-namespace toolkit::qt {
+namespace toolkit::keys {
 
 void enterFocus(FocusedKeys& keys, bool mainWindow, std::span<const std::uint32_t> heldKeys)
 {
@@ -36,4 +36,4 @@ bool readFocusedKeys(const FocusedKeys& keys, KeySnapshot& snapshot)
     return true;
 }
 
-} // namespace toolkit::qt
+} // namespace toolkit::keys

@@ -1,7 +1,7 @@
 #pragma once
 
 // The keys of a keyboard that the window system hands to one surface at a time, as
-// a Wayland compositor tells them: focus arrives with the list of keys already held,
+// a Wayland compositor or a browser tells them: focus arrives with the list of keys already held,
 // key events follow while it stays, and once it leaves no key of ours is held. Plain
 // state, apart from the wire, so that each of these steps can be tried alone.
 
@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <span>
 
-namespace toolkit::qt {
+namespace toolkit::keys {
 
-// A keyboard snapshot holds the scan codes 0 .. 255 (the Linux key codes).
+// A keyboard snapshot holds the scan codes 0 .. 255 (set 1, the Linux key codes).
 constexpr int ScanCodes = 256;
 using KeySnapshot = std::array<bool, ScanCodes>;
 
@@ -30,4 +30,4 @@ void changeKey(FocusedKeys& keys, std::uint32_t scanCode, bool down);
 // What counts now: false, with every key up, while the main window lacks the keyboard.
 bool readFocusedKeys(const FocusedKeys& keys, KeySnapshot& snapshot);
 
-} // namespace toolkit::qt
+} // namespace toolkit::keys

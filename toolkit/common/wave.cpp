@@ -1,9 +1,9 @@
-#include "toolkit/qt/wave.h"
+#include "toolkit/common/wave.h"
 
 #include <algorithm>
 #include <string_view>
 
-namespace toolkit::qt {
+namespace toolkit::wave {
 
 namespace {
 
@@ -65,4 +65,4 @@ std::optional<WaveSound> readWave(std::span<const std::uint8_t> image)
     return format;
 }
 
-} // namespace toolkit::qt
+} // namespace toolkit::wave

@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-namespace toolkit::qt {
+namespace toolkit::wave {
 
 struct WaveSound {
     int channels = 0;      // 1 or 2
@@ -20,4 +20,4 @@ struct WaveSound {
 // when the image is no uncompressed PCM wave of 8 or 16 bits in one or two channels.
 std::optional<WaveSound> readWave(std::span<const std::uint8_t> image);
 
-} // namespace toolkit::qt
+} // namespace toolkit::wave

@@ -23,14 +23,14 @@
 
 #include "toolkit/desktop_services.h"
 #include "toolkit/machine_services.h"
-#include "toolkit/qt/focused_keys.h"
+#include "toolkit/common/focused_keys.h"
 #include "toolkit/qt/qt_services.h"
 #include "toolkit/qt/wayland_keyboard.h"
 
 namespace {
 
-using toolkit::qt::KeySnapshot;
-using toolkit::qt::ScanCodes;
+using toolkit::keys::KeySnapshot;
+using toolkit::keys::ScanCodes;
 
 // On X11 and Wayland the native code of a key is the X key code, the Linux input key
 // code plus 8, and the Linux key codes are the set-1 scan codes; on Windows it is

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "toolkit/qt/qt_services.h"
-#include "toolkit/qt/wave.h"
+#include "toolkit/common/wave.h"
 #include "toolkit/desktop_services.h"
 #include "toolkit/machine_services.h"
 
@@ -37,7 +37,7 @@ struct Sound {
 Sound sound;
 
 // The samples as stereo frames: each mono sample twice, left and right.
-std::vector<std::uint8_t> stereoFrames(const toolkit::qt::WaveSound& wave)
+std::vector<std::uint8_t> stereoFrames(const toolkit::wave::WaveSound& wave)
 {
     if (wave.channels == 2) {
         return {wave.samples.begin(), wave.samples.end()};
@@ -103,7 +103,7 @@ void loadTone(std::span<const std::uint8_t> wave)
     if (sound.context == nullptr) {
         return;
     }
-    const std::optional<qt::WaveSound> tone = qt::readWave(wave);
+    const std::optional<wave::WaveSound> tone = wave::readWave(wave);
     if (!tone) {
         return;
     }

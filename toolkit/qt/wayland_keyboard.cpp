@@ -29,6 +29,7 @@
 namespace {
 
 using namespace toolkit::qt;
+using namespace toolkit::keys;
 
 // wl_keyboard's release request came with version 3 of the seat, its repeat_info
 // event with 4; nothing later is needed.
@@ -211,7 +212,7 @@ bool waylandKeyboardStarted()
     return wayland.display != nullptr;
 }
 
-bool pollWaylandKeyboard(KeySnapshot& snapshot)
+bool pollWaylandKeyboard(keys::KeySnapshot& snapshot)
 {
     if (!takeInEvents()) {
         leaveFocus(wayland.keys); // the connection broke: Qt ends the program next

@@ -4,7 +4,7 @@
 // it: a wl_keyboard of the emulator's own, on Qt's connection but on an event queue of
 // its own, so that its events are taken in at each poll without waiting for Qt's.
 
-#include "toolkit/qt/focused_keys.h"
+#include "toolkit/common/focused_keys.h"
 
 namespace toolkit::qt {
 
@@ -14,7 +14,7 @@ bool waylandKeyboardStarted();
 // Takes in the keyboard events that have come so far, then fills the snapshot with
 // the keys held at this moment; false, every key up, while the main window does not
 // have the keyboard.
-bool pollWaylandKeyboard(KeySnapshot& snapshot);
+bool pollWaylandKeyboard(keys::KeySnapshot& snapshot);
 void releaseWaylandKeyboard();
 
 } // namespace toolkit::qt
