@@ -5,7 +5,6 @@
 // that reach the main window between slices; no retrace is told of, so the flip
 // puts each picture on at once and keeps the pace by the clock alone.
 
-#include <QObject>
 #include <memory>
 
 #include "toolkit/qt/window_system.h"

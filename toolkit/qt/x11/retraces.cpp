@@ -107,11 +107,6 @@ bool X11WindowSystem::waitForRetrace(pacing::Clock::time_point deadline)
     return true;
 }
 
-bool X11WindowSystem::beforePicture()
-{
-    return true;
-}
-
 void X11WindowSystem::afterPicture()
 {
     xcb_flush(qt_);

@@ -31,7 +31,8 @@ public:
     void closeRetraces() override;
     // Waits for the window's next retrace, asked for now.
     bool waitForRetrace(pacing::Clock::time_point deadline) override;
-    bool beforePicture() override;
+    // The X server takes every picture in turn: none waits for a later flip.
+    bool beforePicture() override { return true; }
     // Sends what Qt asked of the X server for the picture at once: Qt would otherwise
     // send it only when its event loop next runs, after the flip's sleep.
     void afterPicture() override;
