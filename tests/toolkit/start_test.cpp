@@ -13,7 +13,7 @@
 
 #include "qt_test_support.h"
 #include "tests/support/scratch_folder.h"
-#include "toolkit/qt/display_check.h"
+#include "toolkit/qt/window_system.h"
 #include "toolkit/desktop_services.h"
 
 namespace {

@@ -3,21 +3,18 @@
 // caller to the frame pace.
 #include "toolkit/qt/screen.h"
 
-#include <QGuiApplication>
 #include <QMainWindow>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QScreen>
 #include <QWindow>
-#include <memory>
 #include <thread>
 
 #include "toolkit/common/drawing.h"
 #include "toolkit/common/frame_pace.h"
 #include "toolkit/qt/qt_services.h"
-#include "toolkit/qt/wayland_retraces.h"
-#include "toolkit/qt/x11_retraces.h"
+#include "toolkit/qt/window_system.h"
 #include "toolkit/desktop_services.h"
 
 namespace toolkit::qt {
@@ -114,58 +111,26 @@ namespace {
 
 namespace pacing = toolkit::pacing;
 
-// The flip's pace, and the retraces of the display under the main window where the
-// window system tells of them (Present on X11, frame callbacks on Wayland).
-struct Pace {
-    pacing::FramePace frames;
-    std::unique_ptr<toolkit::qt::X11Retraces> x11;
-    std::unique_ptr<toolkit::qt::WaylandRetraces> wayland;
-};
-Pace pace;
+pacing::FramePace pace;
 
-void openRetraces()
-{
-    QMainWindow* window = toolkit::qt::mainWindow();
-    if (window == nullptr || window->windowHandle() == nullptr) {
-        return;
-    }
-    if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
-        pace.x11 = toolkit::qt::X11Retraces::open(static_cast<std::uint32_t>(window->winId()));
-    } else {
-        pace.wayland = toolkit::qt::WaylandRetraces::open(*window->windowHandle());
-    }
-}
-
-// The drawing screen on the desktop, as the flip's pace sees a display.
+// The drawing screen on the desktop, as the flip's pace sees a display: the retraces
+// are those the window system tells of (x11/retraces.cpp, wayland/retraces.cpp).
 struct DesktopDisplay {
     toolkit::qt::ScreenWidget* screen;
+    toolkit::qt::WindowSystem& windowSystem;
 
     pacing::Clock::time_point now() const { return pacing::Clock::now(); }
-    bool waitForRetrace(pacing::Clock::time_point deadline)
-    {
-        if (pace.x11) {
-            return pace.x11->waitForRetrace(deadline);
-        }
-        if (pace.wayland) {
-            return pace.wayland->waitForRetrace(deadline);
-        }
-        return false;
-    }
+    bool waitForRetrace(pacing::Clock::time_point deadline) { return windowSystem.waitForRetrace(deadline); }
     void present()
     {
         if (screen == nullptr || !screen->flipPicture()) {
             return;
         }
-        if (pace.wayland && !pace.wayland->beforePicture()) {
+        if (!windowSystem.beforePicture()) {
             return; // painted with a later frame, with the changes of both
         }
         screen->paintChanges();
-        if (pace.x11) {
-            pace.x11->afterPicture();
-        }
-        if (pace.wayland) {
-            pace.wayland->afterPicture();
-        }
+        windowSystem.afterPicture();
     }
     void sleepUntil(pacing::Clock::time_point moment) { std::this_thread::sleep_until(moment); }
 };
@@ -176,7 +141,8 @@ namespace toolkit {
 
 void startScreen()
 {
-    pace = Pace{};
+    pace = pacing::FramePace{};
+    qt::windowSystem().closeRetraces();
 }
 
 void openScreen(int width, int height)
@@ -184,22 +150,24 @@ void openScreen(int width, int height)
     drawing::resizeHiddenBuffer(width, height);
     if (qt::ScreenWidget* screen = qt::screenWidget()) {
         screen->openFrame();
-        openRetraces();
+        if (QMainWindow* window = qt::mainWindow(); window != nullptr && window->windowHandle() != nullptr) {
+            qt::windowSystem().openRetraces(*window);
+        }
     }
 }
 
 void setFrameRate(int framesPerSecond)
 {
-    pacing::setFrameRate(pace.frames, framesPerSecond);
+    pacing::setFrameRate(pace, framesPerSecond);
 }
 
 void flip()
 {
     if (const QMainWindow* window = qt::mainWindow(); window != nullptr && window->screen() != nullptr) {
-        pacing::setRefreshRate(pace.frames, window->screen()->refreshRate());
+        pacing::setRefreshRate(pace, window->screen()->refreshRate());
     }
-    DesktopDisplay display{qt::screenWidget()};
-    pacing::flip(pace.frames, display);
+    DesktopDisplay display{qt::screenWidget(), qt::windowSystem()};
+    pacing::flip(pace, display);
 }
 
 namespace qt {
@@ -209,7 +177,8 @@ void releaseScreen()
     if (ScreenWidget* screen = screenWidget()) {
         screen->closeFrame();
     }
-    pace = Pace{};
+    windowSystem().closeRetraces();
+    pace = pacing::FramePace{};
 }
 
 } // namespace qt

@@ -1,5 +1,6 @@
 // Start and end of the desktop toolkit: the one QApplication, made only where a
-// window can be opened, and the exit path that releases every service in turn.
+// window can be opened, on the window system chosen then, and the exit path that
+// releases every service in turn.
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
@@ -12,9 +13,8 @@
 #include <vector>
 
 #include "toolkit/common/drawing.h"
-#include "toolkit/qt/display_check.h"
 #include "toolkit/qt/qt_services.h"
-#include "toolkit/qt/wayland_decorations.h"
+#include "toolkit/qt/window_system.h"
 #include "toolkit/desktop_services.h"
 
 namespace {
@@ -90,11 +90,12 @@ std::string startServices()
     if (application) {
         return {};
     }
-    if (std::string missing = qt::missingDisplay(qt::displayEnvironment()); !missing.empty()) {
+    const qt::DisplayEnvironment environment = qt::displayEnvironment();
+    if (std::string missing = qt::missingDisplay(environment); !missing.empty()) {
         return missing;
     }
     keepSettingsUnsaved();
-    qt::leaveDecorationsToCompositor();
+    qt::prepareWindowSystems(environment);
     heldMessages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(holdStartMessage);
     application = std::make_unique<QApplication>(argumentCount, arguments);
@@ -102,6 +103,7 @@ std::string startServices()
     qInstallMessageHandler(previous);
     passOnHeldMessages();
     QApplication::setWindowIcon(programIcon());
+    qt::chooseWindowSystem();
     return {};
 }
 
@@ -112,6 +114,7 @@ void shutDownServices()
     qt::releaseScreen();
     drawing::releaseAll();
     qt::releaseWindow();
+    qt::releaseWindowSystem();
     application.reset();
 }
 

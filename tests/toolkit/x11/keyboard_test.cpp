@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/keypad.h"
-#include "qt_test_support.h"
+#include "tests/toolkit/qt_test_support.h"
 #include "tests/support/virtual_x_server.h"
 #include "tests/toolkit/qt_inspect.h"
 #include "toolkit/machine_services.h"

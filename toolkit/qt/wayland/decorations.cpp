@@ -1,11 +1,10 @@
-#include "toolkit/qt/wayland_decorations.h"
-
-#include <wayland-client.h>
-
+// Whether the compositor draws the windows' decorations itself, asked on a connection
+// of our own before Qt starts (wayland.h says why).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
+
+#include "toolkit/qt/wayland/wayland.h"
 
 namespace toolkit::qt {
 
@@ -42,13 +41,7 @@ bool compositorDecorates()
 
 void leaveDecorationsToCompositor()
 {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (std::getenv("QT_WAYLAND_DISABLE_WINDOWDECORATION") != nullptr ||
-        (platform != nullptr && std::string_view(platform).find("wayland") == std::string_view::npos &&
-         *platform != '\0')) {
-        return;
-    }
-    if (compositorDecorates()) {
+    if (std::getenv("QT_WAYLAND_DISABLE_WINDOWDECORATION") == nullptr && compositorDecorates()) {
         setenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1", 0);
     }
 }

@@ -1,4 +1,5 @@
-// The keyboard: scan codes from key events, only while the main window is in front.
+// The keyboard on any other platform, Qt's offscreen one here: scan codes from key
+// events, only while the main window is in front.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -6,7 +7,7 @@
 #include <memory>
 
 #include "core/keypad.h"
-#include "qt_test_support.h"
+#include "tests/toolkit/qt_test_support.h"
 #include "tests/toolkit/qt_inspect.h"
 #include "toolkit/machine_services.h"
 

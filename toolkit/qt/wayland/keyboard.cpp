@@ -5,12 +5,6 @@
 // event queue of its own, and keeps a wl_keyboard of its own: enter lists the keys
 // held, leave says the keys went elsewhere, and a poll first takes in whatever the
 // compositor has sent since the last one.
-//
-// Qt 6.4 hands out its Wayland connection only through its private native interface,
-// which ties the program to the Qt build it was compiled against: the Debian package
-// depends on exactly that Qt (packaging/CMakeLists.txt).
-#include "toolkit/qt/wayland_keyboard.h"
-
 #include <poll.h>
 #include <unistd.h>
 
@@ -19,35 +13,27 @@
 #include <QMainWindow>
 #include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
-#include <wayland-client.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "toolkit/qt/qt_services.h"
+#include "toolkit/qt/wayland/wayland.h"
+
+namespace toolkit::qt {
 
 namespace {
 
-using namespace toolkit::qt;
 using namespace toolkit::keys;
 
 // wl_keyboard's release request came with version 3 of the seat, its repeat_info
 // event with 4; nothing later is needed.
 constexpr std::uint32_t SeatVersion = 4;
 
-struct Connection {
-    wl_display* display = nullptr; // Qt's
-    wl_event_queue* queue = nullptr;
-    wl_display* displayOnQueue = nullptr; // a wrapper: what it makes lands on our queue
-    wl_registry* registry = nullptr;
-    wl_seat* seat = nullptr;
-    std::uint32_t seatName = 0;
-    wl_keyboard* keyboard = nullptr;
-    FocusedKeys keys;
-    QMetaObject::Connection awake;
-    QMetaObject::Connection aboutToBlock;
-};
-Connection wayland;
+WaylandKeyboard& keyboardOf(void* data)
+{
+    return *static_cast<WaylandKeyboard*>(data);
+}
 
 wl_surface* mainWindowSurface()
 {
@@ -65,23 +51,23 @@ void keymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t)
     ::close(fd);
 }
 
-void enter(void*, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array* keys)
+void enter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array* keys)
 {
     const std::span held(static_cast<const std::uint32_t*>(keys->data), keys->size / sizeof(std::uint32_t));
-    enterFocus(wayland.keys, surface != nullptr && surface == mainWindowSurface(), held);
+    enterFocus(keyboardOf(data).keys, surface != nullptr && surface == mainWindowSurface(), held);
 }
 
-void leave(void*, wl_keyboard*, std::uint32_t, wl_surface*)
+void leave(void* data, wl_keyboard*, std::uint32_t, wl_surface*)
 {
-    leaveFocus(wayland.keys);
+    leaveFocus(keyboardOf(data).keys);
 }
 
 // At the seat versions bound here the compositor sends presses and releases only;
 // repeating a held key is left to the client.
-void key(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t scanCode, std::uint32_t state)
+void key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t scanCode, std::uint32_t state)
 {
     if (state == WL_KEYBOARD_KEY_STATE_PRESSED || state == WL_KEYBOARD_KEY_STATE_RELEASED) {
-        changeKey(wayland.keys, scanCode, state == WL_KEYBOARD_KEY_STATE_PRESSED);
+        changeKey(keyboardOf(data).keys, scanCode, state == WL_KEYBOARD_KEY_STATE_PRESSED);
     }
 }
 
@@ -91,7 +77,7 @@ void repeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
 
 const wl_keyboard_listener keyboardListener = {keymap, enter, leave, key, modifiers, repeatInfo};
 
-void dropKeyboard()
+void dropKeyboard(WaylandKeyboard& wayland)
 {
     if (wayland.keyboard != nullptr) {
         if (wl_keyboard_get_version(wayland.keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
@@ -105,14 +91,15 @@ void dropKeyboard()
 }
 
 // A seat gains and loses its keyboard as keyboards come and go.
-void capabilities(void*, wl_seat* seat, std::uint32_t capabilities)
+void capabilities(void* data, wl_seat* seat, std::uint32_t capabilities)
 {
+    WaylandKeyboard& wayland = keyboardOf(data);
     const bool hasKeyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
     if (hasKeyboard && wayland.keyboard == nullptr) {
         wayland.keyboard = wl_seat_get_keyboard(seat);
-        wl_keyboard_add_listener(wayland.keyboard, &keyboardListener, nullptr);
+        wl_keyboard_add_listener(wayland.keyboard, &keyboardListener, data);
     } else if (!hasKeyboard) {
-        dropKeyboard();
+        dropKeyboard(wayland);
     }
 }
 
@@ -121,20 +108,22 @@ void seatName(void*, wl_seat*, const char*) {}
 const wl_seat_listener seatListener = {capabilities, seatName};
 
 // The first seat, the one Qt takes as well.
-void global(void*, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version)
+void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version)
 {
+    WaylandKeyboard& wayland = keyboardOf(data);
     if (wayland.seat == nullptr && std::strcmp(interface, wl_seat_interface.name) == 0) {
         wayland.seat = static_cast<wl_seat*>(
             wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, SeatVersion)));
         wayland.seatName = name;
-        wl_seat_add_listener(wayland.seat, &seatListener, nullptr);
+        wl_seat_add_listener(wayland.seat, &seatListener, data);
     }
 }
 
-void globalRemoved(void*, wl_registry*, std::uint32_t name)
+void globalRemoved(void* data, wl_registry*, std::uint32_t name)
 {
+    WaylandKeyboard& wayland = keyboardOf(data);
     if (wayland.seat != nullptr && name == wayland.seatName) {
-        dropKeyboard();
+        dropKeyboard(wayland);
         wl_seat_destroy(wayland.seat);
         wayland.seat = nullptr;
     }
@@ -142,7 +131,7 @@ void globalRemoved(void*, wl_registry*, std::uint32_t name)
 
 const wl_registry_listener registryListener = {global, globalRemoved};
 
-bool dispatchOurQueue()
+bool dispatchOurQueue(const WaylandKeyboard& wayland)
 {
     return wl_display_dispatch_queue_pending(wayland.display, wayland.queue) >= 0;
 }
@@ -152,10 +141,10 @@ bool dispatchOurQueue()
 // something). Reading places every event on its own queue, so Qt's stay there for
 // Qt. When one of Qt's threads is also about to read, the read waits for it, which
 // takes no longer than that thread needs to wake, as it polls the same socket.
-bool takeInEvents()
+bool takeInEvents(const WaylandKeyboard& wayland)
 {
     while (wl_display_prepare_read_queue(wayland.display, wayland.queue) != 0) {
-        if (!dispatchOurQueue()) {
+        if (!dispatchOurQueue(wayland)) {
             return false;
         }
     }
@@ -167,65 +156,60 @@ bool takeInEvents()
     } else {
         wl_display_cancel_read(wayland.display);
     }
-    return dispatchOurQueue();
+    return dispatchOurQueue(wayland);
 }
 
 } // namespace
 
-namespace toolkit::qt {
-
-bool startWaylandKeyboard()
+std::unique_ptr<WaylandWindowSystem> WaylandWindowSystem::open()
 {
-    if (wayland.display != nullptr) {
-        return true;
-    }
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        return false;
-    }
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
     auto* display =
         native != nullptr ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display")) : nullptr;
-    if (display == nullptr) {
-        return false;
+    return display != nullptr ? std::unique_ptr<WaylandWindowSystem>(new WaylandWindowSystem(display)) : nullptr;
+}
+
+void WaylandWindowSystem::startKeyboard()
+{
+    WaylandKeyboard& wayland = keyboard_;
+    if (wayland.display != nullptr) {
+        return;
     }
-    wayland.display = display;
-    wayland.queue = wl_display_create_queue(display);
-    wayland.displayOnQueue = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+    wayland.display = display_;
+    wayland.queue = wl_display_create_queue(display_);
+    wayland.displayOnQueue = static_cast<wl_display*>(wl_proxy_create_wrapper(display_));
     wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wayland.displayOnQueue), wayland.queue);
     wayland.registry = wl_display_get_registry(wayland.displayOnQueue);
-    wl_registry_add_listener(wayland.registry, &registryListener, nullptr);
+    wl_registry_add_listener(wayland.registry, &registryListener, &wayland);
     // The first round trip brings the seat, the second its keyboard.
-    wl_display_roundtrip_queue(display, wayland.queue);
-    wl_display_roundtrip_queue(display, wayland.queue);
+    wl_display_roundtrip_queue(display_, wayland.queue);
+    wl_display_roundtrip_queue(display_, wayland.queue);
 
     // Between polls the queue is emptied at every pass of the event loop, so that the
     // events of a program that never reads the keys do not pile up.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
-        wayland.awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatchOurQueue);
-        wayland.aboutToBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatchOurQueue);
+        const auto dispatch = [&wayland] { dispatchOurQueue(wayland); };
+        wayland.awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatch);
+        wayland.aboutToBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatch);
     }
-    return true;
 }
 
-bool waylandKeyboardStarted()
+bool WaylandWindowSystem::readKeys(keys::KeySnapshot& snapshot)
 {
-    return wayland.display != nullptr;
-}
-
-bool pollWaylandKeyboard(keys::KeySnapshot& snapshot)
-{
-    if (!takeInEvents()) {
+    WaylandKeyboard& wayland = keyboard_;
+    if (wayland.display != nullptr && !takeInEvents(wayland)) {
         leaveFocus(wayland.keys); // the connection broke: Qt ends the program next
     }
     return readFocusedKeys(wayland.keys, snapshot);
 }
 
-void releaseWaylandKeyboard()
+void WaylandWindowSystem::releaseKeyboard()
 {
+    WaylandKeyboard& wayland = keyboard_;
     QObject::disconnect(wayland.awake);
     QObject::disconnect(wayland.aboutToBlock);
     if (wayland.display != nullptr) {
-        dropKeyboard();
+        dropKeyboard(wayland);
         if (wayland.seat != nullptr) {
             wl_seat_destroy(wayland.seat);
         }
@@ -234,7 +218,7 @@ void releaseWaylandKeyboard()
         wl_display_flush(wayland.display);
         wl_event_queue_destroy(wayland.queue);
     }
-    wayland = Connection{};
+    wayland = WaylandKeyboard{};
 }
 
 } // namespace toolkit::qt
