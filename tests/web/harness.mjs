@@ -179,6 +179,14 @@ export class PageDriver {
     await this.cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', code, key, windowsVirtualKeyCode: vk, modifiers });
   }
 
+  // A key held long enough for the machine's polls to find it down, then let go.
+  async press(code, key) {
+    await this.keyDown(code, key);
+    await sleep(120);
+    await this.keyUp(code, key);
+    await sleep(120);
+  }
+
   async tap(code, key, modifiers = 0) {
     await this.keyDown(code, key, modifiers);
     await this.keyUp(code, key, modifiers);
@@ -199,7 +207,9 @@ export class PageDriver {
 
   async boxOf(selector, text) {
     const box = await this.evaluate((s, t) => {
-      const element = Array.from(document.querySelectorAll(s)).find((e) => e.firstChild && e.firstChild.textContent === t);
+      // A title's label is all its text; an item's its first text, before a sub-menu.
+      const label = (e) => (e.classList.contains('title') ? e.textContent : e.firstChild && e.firstChild.textContent);
+      const element = Array.from(document.querySelectorAll(s)).find((e) => label(e) === t);
       if (!element) return null;
       const r = element.getBoundingClientRect();
       return { x: r.left + r.width / 2, y: r.top + r.height / 2 };

@@ -19,7 +19,8 @@
     hash: 0,
     frames: 0,
     flips: 0,       // the toolkit's count at the last animation frame
-    sound: [],      // { time, left, right }: recorded blocks that held any sound
+    sound: [],      // { block, left, right }: recorded blocks that held any sound
+    blocks: 0,      // the blocks recorded so far, silent ones too
     sampleRate: 0,
   };
   window.lumvexorObserver = observer;
@@ -109,7 +110,9 @@
         for (let at = 0; at < left.length; ++at) {
           if (left[at] !== 0 || right[at] !== 0) { loud = true; break; }
         }
-        if (loud) observer.sound.push({ time: event.playbackTime, left: Array.from(left), right: Array.from(right) });
+        // Blocks follow each other without a gap: the block's number places it in time.
+        if (loud) observer.sound.push({ block: observer.blocks, left: Array.from(left), right: Array.from(right) });
+        observer.blocks += 1;
       };
       connect.call(tap, recorder);
       connect.call(recorder, context.destination);

@@ -114,11 +114,11 @@ var LibraryLumvexorPage = {
         into.textContent = title;
         return '';
       }
-      into.appendChild(document.createTextNode(title.slice(0, at)));
+      if (at > 0) into.appendChild(document.createTextNode(title.slice(0, at)));
       var letter = Page.element('u');
       letter.textContent = title[at + 1];
       into.appendChild(letter);
-      into.appendChild(document.createTextNode(title.slice(at + 2)));
+      if (at + 2 < title.length) into.appendChild(document.createTextNode(title.slice(at + 2)));
       return title[at + 1].toUpperCase();
     },
 
@@ -140,8 +140,15 @@ var LibraryLumvexorPage = {
       return Page.entries(list).find(function (item) { return item.classList.contains('highlighted'); });
     },
 
+    // Beside its item, moved up as far as it must to stay within the page, as a
+    // desktop's menus stay on the screen.
     openSubMenu: function (item, highlightFirst) {
-      item.subList.hidden = false;
+      var list = item.subList;
+      list.style.top = '';
+      list.hidden = false;
+      var box = list.getBoundingClientRect();
+      var over = box.bottom - window.innerHeight;
+      if (over > 0) list.style.top = (list.offsetTop - Math.min(over, box.top)) + 'px';
       item.setAttribute('aria-expanded', 'true');
       if (highlightFirst) Page.highlight(item.subList, Page.entries(item.subList)[0]);
     },
