@@ -121,7 +121,8 @@ export const tests = [
       const flipsHidden = await driver.evaluate(() => Module._lumvexor_flipCount());
       await sleep(500);
       const flipsLater = await driver.evaluate(() => Module._lumvexor_flipCount());
-      if (hidden === 'hidden') check(flipsLater === flipsHidden, `${flipsLater - flipsHidden} flips in a hidden page`);
+      check(hidden === 'hidden', `the page behind another tab is ${hidden}`);
+      check(flipsLater === flipsHidden, `${flipsLater - flipsHidden} flips in a hidden page`);
       await driver.page.bringToFront();
       await other.close();
       await waitFor('the page to have the focus', () => driver.evaluate(() => document.hasFocus()));
