@@ -45,14 +45,16 @@ export class Session {
     const { server, address } = await serveFolders({ '/': site, '/roms/': session.roms });
     session.server = server;
     session.address = address;
-    // As the machine's own probes start it: no network beyond the loopback, and as
-    // root no sandbox.
+    // As the machine's own probes start it: no network beyond the loopback (every
+    // other host name resolves to nothing, so Website...'s tab sends nothing out),
+    // and as root no sandbox.
     session.browser = await puppeteer.launch({
       executablePath: process.env.LUMVEXOR_CHROMIUM || '/usr/bin/chromium',
       headless: true,
       userDataDir: path.join(session.scratch, 'profile'),
       args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
         '--disable-component-update', '--disable-sync', '--autoplay-policy=user-gesture-required',
+        '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
         `--force-device-scale-factor=${scale}`],
     });
     return session;
