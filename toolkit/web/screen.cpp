@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <vector>
 
 #include "toolkit/common/drawing.h"
@@ -136,11 +135,6 @@ bool beginAnimationFrame(double time)
 bool flippedThisFrame()
 {
     return screen.flipped;
-}
-
-long long flipCount()
-{
-    return screen.flips;
 }
 
 } // namespace web

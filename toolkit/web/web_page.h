@@ -55,7 +55,6 @@ namespace toolkit::web {
 bool beginAnimationFrame(double time);
 // Whether a flip has put a picture on in the current animation frame.
 bool flippedThisFrame();
-long long flipCount();
 
 // While the file requester of the item that asks for it first is open, or its chosen
 // file is still being read, the machine stands still.
