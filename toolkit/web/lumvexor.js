@@ -363,7 +363,7 @@ var LibraryLumvexorPage = {
       });
     },
 
-    // --- Keys and focus -----------------------------------------------------------
+    // --- Keys, focus, clicks and dropped files -------------------------------------
 
     startEvents: function () {
       window.addEventListener('keydown', function (event) {
@@ -388,7 +388,8 @@ var LibraryLumvexorPage = {
       window.addEventListener('blur', Page.giveKeys);
       window.addEventListener('pointerdown', function (event) {
         Page.unlockSound();
-        if (Page.open >= 0 && !event.target.closest('#menubar')) Page.closeMenus();
+        var inMenuBar = event.target.closest && event.target.closest('#menubar');
+        if (Page.open >= 0 && !inMenuBar) Page.closeMenus();
       });
       window.addEventListener('dragover', function (event) {
         event.preventDefault();
