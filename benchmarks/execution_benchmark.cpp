@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "benchmarks/plain_interpreter.h"
+#include "benchmarks/workloads.h"
 #include "core/execution.h"
 #include "core/keypad.h"
 #include "core/machine.h"
@@ -58,22 +59,7 @@ void runSteps(benchmark::State& state, Machine& machine, StepFunction step)
 // One 5-row draw in eleven instructions, beside arithmetic, random bytes and skips.
 void mixedProgram(benchmark::State& state, StepFunction step)
 {
-    const auto machine = machineRunning({
-        0x7101, // 200: V1 += 1
-        0x8014, // 202: V0 += V1, carry in VF
-        0x8215, // 204: V2 -= V1, borrow in VF
-        0xC30F, // 206: V3 = random & 0F
-        0x3300, // 208: skip if V3 = 0
-        0x8432, // 20A: V4 &= V3
-        0x4400, // 20C: skip if V4 != 0
-        0x8536, // 20E: V5 >>= 1
-        0xF329, // 210: I = small glyph of V3
-        0xD675, // 212: draw 5 rows at (V6, V7)
-        0x7603, // 214: V6 += 3
-        0x9670, // 216: skip if V6 != V7
-        0x7702, // 218: V7 += 2
-        0x1200, // 21A: again
-    });
+    const auto machine = machineRunning({benchmarks::MixedProgram.begin(), benchmarks::MixedProgram.end()});
     runSteps(state, *machine, step);
 }
 
