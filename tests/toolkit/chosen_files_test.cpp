@@ -1,5 +1,6 @@
 // The files the page hands over, kept under games/ in the module's file system: by
-// their own name, and only when they were taken whole and fit the machine; otherwise
+// their own name, and only when they were taken whole and fit the machine (an empty
+// file fits, and loads nothing); otherwise
 // their path names nothing, whatever that name held before.
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ TEST(ChosenFiles, OnlyAFileTakenWholeThatFitsIsKept)
         {"a small file", std::span(small), true},
         {"a file as large as the machine takes", std::span(fits), true},
         {"a file one byte larger", std::span(tooLarge), false},
-        {"an empty file", std::span(empty), false},
+        {"an empty file", std::span(empty), true},
         {"a file that could not be read", std::nullopt, false},
     };
     std::filesystem::create_directories(games);

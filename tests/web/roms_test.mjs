@@ -39,7 +39,7 @@ export const tests = [
     },
   },
   {
-    name: 'an address that cannot be fetched, an empty file and one too large get the message of a file that cannot be opened',
+    name: 'an address that cannot be fetched and a file too large get the message of a file that cannot be opened; an empty file loads nothing, without one',
     async run(session) {
       const empty = session.writeRom('empty.ch8', Buffer.alloc(0));
       const large = session.writeRom('large.ch8', Buffer.alloc(32257, 0x12));
@@ -47,7 +47,7 @@ export const tests = [
       const rows = [
         { what: 'an address that cannot be fetched', query: '?rom=/roms/missing.ch8', message: true },
         { what: 'an address on a host that is not there', query: '?rom=http://127.0.0.1:9/game.ch8', message: true },
-        { what: 'an empty file', file: empty, message: true },
+        { what: 'an empty file', file: empty, message: false },
         { what: 'a file one byte larger than the memory holds', file: large, message: true },
         { what: 'a file that fills the memory', file: fills, message: false },
         { what: 'a large file dropped', drop: large, message: true },

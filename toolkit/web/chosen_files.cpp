@@ -24,7 +24,7 @@ std::string keepChosenFile(const std::filesystem::path& folder, std::string_view
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     std::filesystem::remove(path, error);
-    if (bytes && !bytes->empty() && bytes->size() <= largest) {
+    if (bytes && bytes->size() <= largest) {
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
         file.close();

@@ -19,9 +19,10 @@ namespace toolkit::web {
 std::filesystem::path chosenFilePath(const std::filesystem::path& folder, std::string_view name);
 
 // Keeps the bytes at the file's path, over whatever that name held before, and gives
-// the path as UTF-8. A file that the page could not take whole (no bytes), an empty
-// one, and one larger than `largest` bytes are not kept: the path then names nothing,
-// so loading it meets a file that cannot be opened, with that message.
+// the path as UTF-8. A file that the page could not take whole (no bytes) and one
+// larger than `largest` bytes are not kept: the path then names nothing, so loading
+// it meets a file that cannot be opened, with that message. An empty file is kept,
+// and loads nothing, as on the desktop.
 std::string keepChosenFile(const std::filesystem::path& folder, std::string_view name,
                            std::optional<std::span<const std::uint8_t>> bytes, std::size_t largest);
 

@@ -401,6 +401,14 @@ var LibraryLumvexorPage = {
         if (Page.ended || !files || files.length === 0) return;
         Page.closeMenus();
         _lumvexor_requesterOpened(); // the machine stands still while the file is read
+        // A folder comes as a file of its own name, which may read as empty: it is
+        // no program, and gets the message of a file that cannot be opened.
+        var item = event.dataTransfer.items && event.dataTransfer.items[0];
+        var entry = item && item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
+        if (entry && entry.isDirectory) {
+          Page.answer(files[0].name, null);
+          return;
+        }
         Page.takeFile(files[0]);
       });
     },
