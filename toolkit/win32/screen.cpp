@@ -1,0 +1,245 @@
+// The drawing screen: the shown picture stretched over the client area by the system
+// (StretchDIBits), each screen pixel the nearest picture pixel, with no blending. The
+// flip waits for a retrace of the display, swaps the two buffers and paints the new
+// frame at once where it changed, and then holds the caller to the frame pace.
+//
+// The retrace: while the desktop composes (every Windows from 8 on), the compositor's
+// next pass (DwmFlush), which comes at a retrace; otherwise the vertical blank of the
+// monitor under the window (IDXGIOutput::WaitForVBlank). Where neither answers, as
+// under Wine, the pace keeps the period by the clock alone.
+#include <windows.h>
+// after windows.h, which they build on
+#include <dwmapi.h>
+#include <dxgi.h>
+
+#include <thread>
+#include <vector>
+
+#include "toolkit/common/drawing.h"
+#include "toolkit/common/frame_pace.h"
+#include "toolkit/desktop_services.h"
+#include "toolkit/win32/win32_services.h"
+
+namespace {
+
+namespace pacing = toolkit::pacing;
+using toolkit::raster::Image;
+using toolkit::raster::Rect;
+
+// The vertical blank of one monitor, through DXGI.
+struct VerticalBlank {
+    HMONITOR monitor = nullptr;
+    IDXGIOutput* output = nullptr; // null where the monitor has none that waits
+    bool failed = false;           // a wait came back without one: not asked again
+
+    void release()
+    {
+        if (output != nullptr) {
+            output->Release();
+        }
+        *this = VerticalBlank{};
+    }
+};
+
+struct Screen {
+    bool opened = false;
+    pacing::FramePace pace;
+    HMONITOR monitor = nullptr; // under the window at the last flip
+    VerticalBlank blank;
+};
+Screen screen;
+
+IDXGIOutput* outputOf(HMONITOR monitor)
+{
+    IDXGIFactory1* factory = nullptr;
+    if (FAILED(CreateDXGIFactory1(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(&factory)))) {
+        return nullptr;
+    }
+    IDXGIOutput* found = nullptr;
+    IDXGIAdapter1* adapter = nullptr;
+    for (UINT a = 0; found == nullptr && factory->EnumAdapters1(a, &adapter) == S_OK; ++a) {
+        IDXGIOutput* output = nullptr;
+        for (UINT o = 0; found == nullptr && adapter->EnumOutputs(o, &output) == S_OK; ++o) {
+            DXGI_OUTPUT_DESC description{};
+            if (SUCCEEDED(output->GetDesc(&description)) && description.Monitor == monitor) {
+                found = output;
+            } else {
+                output->Release();
+            }
+        }
+        adapter->Release();
+    }
+    factory->Release();
+    return found;
+}
+
+bool desktopComposes()
+{
+    BOOL composes = FALSE;
+    return SUCCEEDED(DwmIsCompositionEnabled(&composes)) && composes;
+}
+
+bool waitForVerticalBlank(HMONITOR monitor)
+{
+    VerticalBlank& blank = screen.blank;
+    if (blank.monitor != monitor) {
+        blank.release();
+        blank.monitor = monitor;
+        blank.output = outputOf(monitor);
+    }
+    if (blank.output == nullptr || blank.failed) {
+        return false;
+    }
+    blank.failed = FAILED(blank.output->WaitForVBlank());
+    return !blank.failed;
+}
+
+// The refresh rate of the monitor, where it reports one.
+void noteRefreshRate(HMONITOR monitor)
+{
+    MONITORINFOEXW info{};
+    info.cbSize = sizeof info;
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    if (GetMonitorInfoW(monitor, &info) && EnumDisplaySettingsW(info.szDevice, ENUM_CURRENT_SETTINGS, &mode) &&
+        mode.dmDisplayFrequency > 1) {
+        pacing::setRefreshRate(screen.pace, mode.dmDisplayFrequency);
+    }
+}
+
+// The screen rectangle that shows a place of the picture. Nearest-neighbour sampling
+// takes screen pixel x from picture pixel x * pictureWidth / clientWidth, give or
+// take one at the edges: one more pixel on each side is painted, with what it shows
+// already.
+RECT onScreen(const Rect& place, const Image& picture, const RECT& client)
+{
+    const auto scaled = [](int at, LONG size, int pictureSize) {
+        return static_cast<LONG>(static_cast<long long>(at) * size / pictureSize);
+    };
+    return RECT{std::max(0L, scaled(place.left, client.right, picture.width) - 1),
+                std::max(0L, scaled(place.top, client.bottom, picture.height) - 1),
+                std::min(client.right, scaled(place.right, client.right, picture.width) + 2),
+                std::min(client.bottom, scaled(place.bottom, client.bottom, picture.height) + 2)};
+}
+
+// The places as one clipping region of the device context.
+HRGN regionOf(const std::vector<Rect>& places, const Image& picture, const RECT& client)
+{
+    std::vector<std::byte> data(sizeof(RGNDATAHEADER) + places.size() * sizeof(RECT));
+    auto* region = reinterpret_cast<RGNDATA*>(data.data());
+    region->rdh.dwSize = sizeof(RGNDATAHEADER);
+    region->rdh.iType = RDH_RECTANGLES;
+    region->rdh.nCount = static_cast<DWORD>(places.size());
+    region->rdh.nRgnSize = static_cast<DWORD>(places.size() * sizeof(RECT));
+    region->rdh.rcBound = client;
+    auto* rects = reinterpret_cast<RECT*>(region->Buffer);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        rects[i] = onScreen(places[i], picture, client);
+    }
+    return ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), region);
+}
+
+// The drawing screen as the flip's pace sees a display.
+struct WindowsDisplay {
+    HWND window;
+
+    pacing::Clock::time_point now() const { return pacing::Clock::now(); }
+    bool waitForRetrace(pacing::Clock::time_point deadline)
+    {
+        // Neither wait takes a deadline; each comes back within a refresh.
+        const bool waited = desktopComposes() ? SUCCEEDED(DwmFlush()) : waitForVerticalBlank(screen.monitor);
+        return waited && now() <= deadline;
+    }
+    void present()
+    {
+        const Image& picture = toolkit::drawing::flipBuffers();
+        const std::vector<Rect>& changed = toolkit::drawing::changedPlaces();
+        if (window == nullptr || changed.empty()) {
+            return;
+        }
+        const HDC dc = GetDC(window);
+        RECT client{};
+        GetClientRect(window, &client);
+        if (const HRGN places = regionOf(changed, picture, client)) {
+            SelectClipRgn(dc, places);
+            DeleteObject(places);
+        }
+        toolkit::win32::paintShownPicture(dc, client);
+        ReleaseDC(window, dc);
+        GdiFlush(); // on to the display now, not when the system next gets round to it
+    }
+    void sleepUntil(pacing::Clock::time_point moment) { std::this_thread::sleep_until(moment); }
+};
+
+} // namespace
+
+namespace toolkit {
+
+void startScreen()
+{
+    screen.blank.release();
+    screen = Screen{};
+}
+
+void openScreen(int width, int height)
+{
+    drawing::resizeHiddenBuffer(width, height);
+    screen.opened = true;
+    if (const HWND window = win32::mainWindow()) {
+        InvalidateRect(window, nullptr, FALSE);
+    }
+}
+
+void setFrameRate(int framesPerSecond)
+{
+    pacing::setFrameRate(screen.pace, framesPerSecond);
+}
+
+void flip()
+{
+    const HWND window = screen.opened ? win32::mainWindow() : nullptr;
+    if (window != nullptr) {
+        const HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
+        if (monitor != screen.monitor) {
+            screen.monitor = monitor;
+            noteRefreshRate(monitor);
+        }
+    }
+    WindowsDisplay display{window};
+    pacing::flip(screen.pace, display);
+}
+
+namespace win32 {
+
+void paintShownPicture(HDC dc, const RECT& client)
+{
+    const Image& picture = drawing::shownPicture();
+    if (!screen.opened || picture.pixels.empty()) {
+        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        return;
+    }
+    // The pixels are 0xFFRRGGBB, rows from the top: a 32-bit top-down DIB reads them
+    // where they are, its fourth byte unused.
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    format.bmiHeader.biWidth = picture.width;
+    format.bmiHeader.biHeight = -picture.height;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    // Each screen pixel takes one picture pixel: the machine's squares keep sharp
+    // edges at any window size.
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchDIBits(dc, 0, 0, client.right, client.bottom, 0, 0, picture.width, picture.height,
+                  picture.pixels.data(), &format, DIB_RGB_COLORS, SRCCOPY);
+}
+
+void releaseScreen()
+{
+    screen.blank.release();
+    screen = Screen{};
+}
+
+} // namespace win32
+
+} // namespace toolkit
