@@ -150,5 +150,40 @@ TEST_F(Keys, PressedKeysReachTheProgramOnlyWhileTheWindowIsInFront)
     front.stop();
 }
 
+// The keys stay where they are on the keyboard under another layout: on a German
+// keyboard Y and Z trade places, and the same two keys still give D.
+class KeysUnderALayout : public Scenario {
+protected:
+    void TearDown() override
+    {
+        desktop().setKeyboardLayout("us"); // for the scenarios after this one
+        Scenario::TearDown();
+    }
+};
+
+TEST_F(KeysUnderALayout, GermanKeysByPlaceGiveTheSameKeypadKeys)
+{
+    if (!desktop().setKeyboardLayout("de")) {
+        GTEST_SKIP() << desktop().description() << " sets no keyboard layout";
+    }
+    writeBytes(cwd() / "keys.ch8", keyWriter());
+    Emulator& emulator = startEmulator();
+    ASSERT_TRUE(emulator.waitForMainWindow());
+    ASSERT_TRUE(emulator.openRom(cwd() / "keys.ch8"));
+    ASSERT_TRUE(emulator.activate());
+    ASSERT_EQ(waitForPicture(emulator, "waiting", writtenLine({})), "");
+    sleepFor(Seconds(0.4)); // the reset pause is over, the program waits for a key
+
+    // Keys by their place on a US keyboard: "z" is the key that reads Y under the
+    // German layout, "y" the one that reads Z.
+    const std::vector<std::pair<std::string, int>> presses = {{"z", 0xD}, {"y", 0xD}, {"v", 0}, {"3", 1}, {"7", 16}};
+    std::vector<int> written;
+    for (const auto& [key, value] : presses) {
+        desktop().tapKey(key);
+        written.push_back(value);
+        EXPECT_EQ(waitForPicture(emulator, "key-" + key, writtenLine(written)), "") << "after the key at " << key;
+    }
+}
+
 } // namespace
 } // namespace e2e
