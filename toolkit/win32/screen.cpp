@@ -5,12 +5,12 @@
 //
 // The retrace: while the desktop composes (every Windows from 8 on), the compositor's
 // next pass (DwmFlush), which comes at a retrace; otherwise the vertical blank of the
-// monitor under the window (IDXGIOutput::WaitForVBlank). Where neither answers, as
-// under Wine, the pace keeps the period by the clock alone.
-#include <windows.h>
-// after windows.h, which they build on
+// monitor under the window, from the display driver's kernel interface (D3DKMT, which
+// gdi32 offers from Windows 7 on). DXGI's WaitForVBlank waits for the same, but would
+// bring Direct3D into the process only to ask (under Wine: OpenGL and Mesa, some
+// 50 MB). Where neither answers, as under Wine, the pace keeps the period by the
+// clock alone.
 #include <dwmapi.h>
-#include <dxgi.h>
 
 #include <thread>
 #include <vector>
@@ -26,16 +26,47 @@ namespace pacing = toolkit::pacing;
 using toolkit::raster::Image;
 using toolkit::raster::Rect;
 
-// The vertical blank of one monitor, through DXGI.
+// The display driver's kernel interface, as gdi32 exports it; MinGW has no header
+// for it (d3dkmthk.h), so the two calls and their records are declared here.
+using KernelHandle = UINT;
+using Status = LONG; // an NTSTATUS: 0 for success
+struct OpenAdapterFromDc {
+    HDC dc;
+    KernelHandle adapter;
+    LUID adapterId;
+    UINT source; // the monitor's video source on the adapter
+};
+struct CloseAdapter {
+    KernelHandle adapter;
+};
+struct WaitForVerticalBlank {
+    KernelHandle adapter;
+    KernelHandle device; // none
+    UINT source;
+};
+template <typename Record>
+using KernelCall = Status(APIENTRY*)(Record*);
+
+template <typename Record>
+KernelCall<Record> kernelCall(const char* name)
+{
+    return reinterpret_cast<KernelCall<Record>>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"gdi32.dll"), name)));
+}
+
+// The vertical blank of one monitor.
 struct VerticalBlank {
     HMONITOR monitor = nullptr;
-    IDXGIOutput* output = nullptr; // null where the monitor has none that waits
-    bool failed = false;           // a wait came back without one: not asked again
+    bool opened = false;
+    bool failed = false; // a wait came back without one: not asked again
+    WaitForVerticalBlank wait{};
 
     void release()
     {
-        if (output != nullptr) {
-            output->Release();
+        static const auto close = kernelCall<CloseAdapter>("D3DKMTCloseAdapter");
+        if (opened && close != nullptr) {
+            CloseAdapter adapter{wait.adapter};
+            close(&adapter);
         }
         *this = VerticalBlank{};
     }
@@ -49,28 +80,25 @@ struct Screen {
 };
 Screen screen;
 
-IDXGIOutput* outputOf(HMONITOR monitor)
+// Opens the adapter that drives the monitor; false where the system cannot.
+bool openVerticalBlank(VerticalBlank& blank, HMONITOR monitor)
 {
-    IDXGIFactory1* factory = nullptr;
-    if (FAILED(CreateDXGIFactory1(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(&factory)))) {
-        return nullptr;
+    static const auto open = kernelCall<OpenAdapterFromDc>("D3DKMTOpenAdapterFromHdc");
+    MONITORINFOEXW info{};
+    info.cbSize = sizeof info;
+    if (open == nullptr || kernelCall<WaitForVerticalBlank>("D3DKMTWaitForVerticalBlankEvent") == nullptr ||
+        !GetMonitorInfoW(monitor, &info)) {
+        return false;
     }
-    IDXGIOutput* found = nullptr;
-    IDXGIAdapter1* adapter = nullptr;
-    for (UINT a = 0; found == nullptr && factory->EnumAdapters1(a, &adapter) == S_OK; ++a) {
-        IDXGIOutput* output = nullptr;
-        for (UINT o = 0; found == nullptr && adapter->EnumOutputs(o, &output) == S_OK; ++o) {
-            DXGI_OUTPUT_DESC description{};
-            if (SUCCEEDED(output->GetDesc(&description)) && description.Monitor == monitor) {
-                found = output;
-            } else {
-                output->Release();
-            }
-        }
-        adapter->Release();
+    const HDC dc = CreateDCW(nullptr, info.szDevice, nullptr, nullptr);
+    if (dc == nullptr) {
+        return false;
     }
-    factory->Release();
-    return found;
+    OpenAdapterFromDc adapter{dc, 0, {}, 0};
+    blank.opened = open(&adapter) == 0;
+    DeleteDC(dc);
+    blank.wait = WaitForVerticalBlank{adapter.adapter, 0, adapter.source};
+    return blank.opened;
 }
 
 bool desktopComposes()
@@ -81,16 +109,17 @@ bool desktopComposes()
 
 bool waitForVerticalBlank(HMONITOR monitor)
 {
+    static const auto wait = kernelCall<WaitForVerticalBlank>("D3DKMTWaitForVerticalBlankEvent");
     VerticalBlank& blank = screen.blank;
     if (blank.monitor != monitor) {
         blank.release();
         blank.monitor = monitor;
-        blank.output = outputOf(monitor);
+        blank.failed = !openVerticalBlank(blank, monitor);
     }
-    if (blank.output == nullptr || blank.failed) {
+    if (blank.failed) {
         return false;
     }
-    blank.failed = FAILED(blank.output->WaitForVBlank());
+    blank.failed = wait(&blank.wait) != 0;
     return !blank.failed;
 }
 
@@ -153,10 +182,15 @@ struct WindowsDisplay {
     void present()
     {
         const Image& picture = toolkit::drawing::flipBuffers();
-        const std::vector<Rect>& changed = toolkit::drawing::changedPlaces();
-        if (window == nullptr || changed.empty()) {
+        if (window == nullptr) {
             return;
         }
+        // A frame that shows the same picture as the one before still goes to the
+        // display, as one pixel, so that the display takes a picture at every frame,
+        // as on the other desktops, whatever the program draws.
+        static const std::vector<Rect> onePixel = {Rect{0, 0, 1, 1}};
+        const std::vector<Rect>& changed =
+            toolkit::drawing::changedPlaces().empty() ? onePixel : toolkit::drawing::changedPlaces();
         const HDC dc = GetDC(window);
         RECT client{};
         GetClientRect(window, &client);
