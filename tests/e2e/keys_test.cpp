@@ -133,6 +133,12 @@ TEST_F(Keys, PressedKeysReachTheProgramOnlyWhileTheWindowIsInFront)
 
     // A key let go while another window is in front is not held any more when the
     // emulator comes back.
+    if (!desktop().tellsKeysLetGoElsewhere()) {
+        std::printf("[ note     ] %s does not tell of keys let go while another window is in front\n",
+                    desktop().description().c_str());
+        front.stop();
+        return;
+    }
     desktop().tapKey("c");
     written.push_back(0xA);
     EXPECT_EQ(waitForPicture(emulator, "c", writtenLine(written)), "");

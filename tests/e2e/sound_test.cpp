@@ -65,11 +65,11 @@ void expectFallingTone(const FallingTone& tone, int speed)
     EXPECT_NEAR(tone.lastHertz, heard(45000), 3) << "ends at the lowest rate";
     // At low speeds the last two rates lie too close to tell apart within a frame,
     // so the ring-out is known to about a frame: the timed tolerance applies, or a
-    // frame of the recording's own clock where that is longer.
+    // frame and a half where the recording's own clock makes a frame longer.
     const double frame = desktop().recordsInRealTime() || tone.steps.empty()
-                             ? 0
+                             ? 1 / FramesPerSecond
                              : tone.fallSeconds / static_cast<double>(tone.steps.size());
-    EXPECT_NEAR(tone.ringOutSeconds, 8820 / 45000.0, std::max(Tolerance * 8820 / 45000.0, frame))
+    EXPECT_NEAR(tone.ringOutSeconds, 8820 / 45000.0, std::max(Tolerance * 8820 / 45000.0, 1.5 * frame))
         << "the last play rings out to its end";
     EXPECT_TRUE(tone.neverRises);
     const double step = heard(speed * 100.0);

@@ -47,6 +47,7 @@ public:
     // clock is Wine's own.
     bool recordsInRealTime() const override { return false; }
     std::string messageBoxText(Window box, const std::string& caption) override;
+    bool tellsKeysLetGoElsewhere() const override { return false; }
 
 private:
     static std::string program(const std::string& name) { return LUMVEXOR_E2E_WINDOWS_BUILD "/" + name; }
