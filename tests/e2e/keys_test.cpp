@@ -73,15 +73,21 @@ Cells writtenLine(const std::vector<int>& keys)
 
 class Keys : public Scenario {};
 
-TEST_F(Keys, PressedKeysReachTheProgramOnlyWhileTheWindowIsInFront)
+// The emulator, in front, running the key writer, which waits for its first key.
+void startKeyWriter(Emulator& emulator, const std::filesystem::path& cwd)
 {
-    writeBytes(cwd() / "keys.ch8", keyWriter());
-    Emulator& emulator = startEmulator();
+    writeBytes(cwd / "keys.ch8", keyWriter());
     ASSERT_TRUE(emulator.waitForMainWindow());
-    ASSERT_TRUE(emulator.openRom(cwd() / "keys.ch8"));
+    ASSERT_TRUE(emulator.openRom(cwd / "keys.ch8"));
     ASSERT_TRUE(emulator.activate());
     ASSERT_EQ(waitForPicture(emulator, "waiting", writtenLine({})), "");
     sleepFor(Seconds(0.4)); // the reset pause is over, the program waits for a key
+}
+
+TEST_F(Keys, PressedKeysReachTheProgramOnlyWhileTheWindowIsInFront)
+{
+    Emulator& emulator = startEmulator();
+    ASSERT_NO_FATAL_FAILURE(startKeyWriter(emulator, cwd()));
 
     // Keyboard key, keypad value: V 0, 3 1, Z and Y D, N F, 7 16.
     const std::vector<std::pair<std::string, int>> presses = {{"v", 0},   {"3", 1},   {"z", 0xD},
@@ -172,13 +178,8 @@ TEST_F(KeysUnderALayout, GermanKeysByPlaceGiveTheSameKeypadKeys)
     if (!desktop().setKeyboardLayout("de")) {
         GTEST_SKIP() << desktop().description() << " sets no keyboard layout";
     }
-    writeBytes(cwd() / "keys.ch8", keyWriter());
     Emulator& emulator = startEmulator();
-    ASSERT_TRUE(emulator.waitForMainWindow());
-    ASSERT_TRUE(emulator.openRom(cwd() / "keys.ch8"));
-    ASSERT_TRUE(emulator.activate());
-    ASSERT_EQ(waitForPicture(emulator, "waiting", writtenLine({})), "");
-    sleepFor(Seconds(0.4)); // the reset pause is over, the program waits for a key
+    ASSERT_NO_FATAL_FAILURE(startKeyWriter(emulator, cwd()));
 
     // Keys by their place on a US keyboard: "z" is the key that reads Y under the
     // German layout, "y" the one that reads Z.

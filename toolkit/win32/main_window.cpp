@@ -2,9 +2,9 @@
 // menu choices and close requests wait in a queue of our own; every other message
 // is dispatched as it is taken.
 #include <algorithm>
-#include <deque>
 #include <vector>
 
+#include "toolkit/common/event_queue.h"
 #include "toolkit/desktop_services.h"
 #include "toolkit/win32/menu_plan.h"
 #include "toolkit/win32/win32_services.h"
@@ -15,15 +15,9 @@ constexpr wchar_t WindowClass[] = L"Lumvexor";
 constexpr int ProgramIcon = 1; // the icon's id among the program's resources
 constexpr UINT StandardDpi = 96;
 
-struct Pending {
-    toolkit::Event event;
-    int menuItemId;
-};
-
 struct Window {
     HWND window = nullptr;
-    std::deque<Pending> pending; // oldest first
-    int menuItemId = 0;
+    toolkit::events::EventQueue events;
     SIZE clientSize{};
     // From opening to the first poll the window keeps its client area at the asked
     // size while the menu bar above it fills, and stays centred.
@@ -86,14 +80,14 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     switch (message) {
     case WM_COMMAND:
         if (HIWORD(wParam) == 0) { // from a menu
-            state.pending.push_back({toolkit::Event::Menu, LOWORD(wParam)});
+            toolkit::events::queueEvent(state.events, toolkit::Event::Menu, LOWORD(wParam));
             return 0;
         }
         break;
     case WM_CLOSE:
         // The close box, the system menu's Close and Alt+F4 only ask: the shell ends
         // the program, and the window stays until then.
-        state.pending.push_back({toolkit::Event::CloseRequest, 0});
+        toolkit::events::queueEvent(state.events, toolkit::Event::CloseRequest);
         return 0;
     case WM_ERASEBKGND:
         return 1; // every paint covers the whole client area
@@ -255,28 +249,23 @@ void endSubMenu()
 Event pollEvent()
 {
     state.startingUp = false;
-    if (state.pending.empty()) {
+    if (state.events.pending.empty()) {
         MSG message;
         if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             return Event::None;
         }
         TranslateMessage(&message);
         DispatchMessageW(&message);
-        if (state.pending.empty()) {
-            return Event::Other;
+        if (state.events.pending.empty()) {
+            return Event::Other; // a message of the window, handled
         }
     }
-    const Pending next = state.pending.front();
-    state.pending.pop_front();
-    if (next.event == Event::Menu) {
-        state.menuItemId = next.menuItemId;
-    }
-    return next.event;
+    return events::takeEvent(state.events);
 }
 
 int menuItemId()
 {
-    return state.menuItemId;
+    return state.events.menuItemId;
 }
 
 namespace win32 {
