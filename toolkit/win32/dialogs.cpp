@@ -1,6 +1,6 @@
 // The file requester, the current directory and the web address: the system's own.
 #include <windows.h>
-// after windows.h, which they build on
+// The headers below build on windows.h.
 #include <commdlg.h>
 #include <shellapi.h>
 

@@ -1,7 +1,7 @@
 // Start and end of the Windows toolkit: the timer resolution that the flip's sleep
 // needs, and the exit path that releases every service in turn.
 #include <windows.h>
-// after windows.h, which they build on
+// The headers below build on windows.h.
 #include <timeapi.h>
 
 #include "toolkit/common/drawing.h"

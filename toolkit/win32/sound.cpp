@@ -8,7 +8,7 @@
 // A mono buffer reaches both sides of a stereo output at its whole level (DirectSound
 // pans by lowering one side only), so the volume alone sets the level there.
 #include <windows.h>
-// after windows.h, which they build on
+// The headers below build on windows.h.
 #include <mmsystem.h>
 #include <dsound.h>
 
