@@ -121,11 +121,11 @@ public:
     // the focus.
     void pressKeys(const std::string& keys);
     virtual void keyDown(const std::string& key) = 0;
+    virtual void keyUp(const std::string& key) = 0;
     // Whether the emulator learns of a key let go while another window had the
     // keyboard. Wine does not: it learns of keys that went down meanwhile when its
     // window comes back, not of those that went up.
     virtual bool tellsKeysLetGoElsewhere() const { return true; }
-    virtual void keyUp(const std::string& key) = 0;
     // A key held for a while, as a person presses it, and then left up as long: long
     // enough that a program busy on a loaded machine handles its press, its release
     // and the next key's press in different frames. (Where keys come from events

@@ -59,6 +59,10 @@ private:
 WindowsDesktop::WindowsDesktop(const std::filesystem::path& log) : X11Desktop(log)
 {
     requirePrograms({"wine", "wineboot", "wineserver"});
+    if (std::string(LUMVEXOR_E2E_WINDOWS_BUILD).empty()) {
+        throw std::runtime_error("LUMVEXOR_WINDOWS_BUILD names no Windows build: the release preset names "
+                                 "build/windows");
+    }
     for (const char* name : {"lumvexor.exe", "lumvexor-window-text.exe"}) {
         if (!std::filesystem::exists(program(name))) {
             throw std::runtime_error(program(name) + " is missing: the Windows tests run the Windows build "
