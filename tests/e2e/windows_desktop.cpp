@@ -70,14 +70,15 @@ WindowsDesktop::WindowsDesktop(const std::filesystem::path& log) : X11Desktop(lo
         }
     }
     turnAutoRepeatOff();
-    // One server for every program of the run, wineboot's first, rather than one
-    // started for each.
-    server_ = Process::start({"wineserver", "--persistent", "--foreground"}, environment(), {}, log_);
     const CommandResult boot = run({"wineboot", "--init"}, Seconds(180));
     if (boot.exitCode != 0) {
         throw std::runtime_error("wineboot could not make the Wine prefix " + prefix_.path().string() + "; see " +
                                  log_.string());
     }
+    // One server for every program of the run, rather than one started for each, once
+    // wineboot's has gone (wineboot does not take to a server that waits for it).
+    run({"wineserver", "--wait"}, Seconds(30));
+    server_ = Process::start({"wineserver", "--persistent", "--foreground"}, environment(), {}, log_);
 }
 
 WindowsDesktop::~WindowsDesktop()
