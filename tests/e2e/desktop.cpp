@@ -1,10 +1,16 @@
 #include "tests/e2e/desktop.h"
 
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
+
+#include "tests/support/recorded_sound.h"
 
 #ifndef LUMVEXOR_E2E_OTHER_WINDOW
 #error "LUMVEXOR_E2E_OTHER_WINDOW must name the program that shows another window"
+#endif
+#ifndef LUMVEXOR_E2E_EMULATOR
+#error "LUMVEXOR_E2E_EMULATOR must name the emulator executable"
 #endif
 
 namespace e2e {
@@ -41,7 +47,17 @@ void startDesktop(Platform platform, const std::filesystem::path& logFolder)
     std::filesystem::create_directories(logFolder);
     const std::filesystem::path log = logFolder / "desktop.log";
     std::filesystem::remove(log);
-    started() = platform == Platform::X11 ? startX11Desktop(log) : startWaylandDesktop(log);
+    switch (platform) {
+    case Platform::X11:
+        started() = startX11Desktop(log);
+        break;
+    case Platform::Wayland:
+        started() = startWaylandDesktop(log);
+        break;
+    case Platform::Windows:
+        started() = startWindowsDesktop(log);
+        break;
+    }
 }
 
 void stopDesktop()
@@ -88,6 +104,27 @@ std::vector<std::string> Desktop::environment() const
     const std::vector<std::string> own = variables();
     env.insert(env.end(), own.begin(), own.end());
     return env;
+}
+
+std::vector<std::string> Desktop::emulatorCommand() const
+{
+    return {LUMVEXOR_E2E_EMULATOR};
+}
+
+// OpenAL Soft writes what it would play to a WAV file, in real time; its null output
+// (no device) where there is to be none.
+std::vector<std::string> Desktop::soundOutput(const std::filesystem::path& folder,
+                                              const std::filesystem::path& recording, const std::string& channels,
+                                              bool device) const
+{
+    const std::filesystem::path config = folder / "openal.conf";
+    std::ofstream out(config);
+    if (device) {
+        out << lumvexor::test::waveOutputConfiguration(recording.empty() ? "/dev/null" : recording, channels);
+    } else {
+        out << "[general]\ndrivers = none\n";
+    }
+    return {"ALSOFT_CONF=" + config.string()};
 }
 
 CommandResult Desktop::run(const std::vector<std::string>& argv, Seconds timeout) const
@@ -186,6 +223,14 @@ void Desktop::click(int x, int y)
 }
 
 // --- What a person sees ------------------------------------------------------------
+
+std::string Desktop::messageBoxText(Window box, const std::string&)
+{
+    activate(box);
+    pressKeys("ctrl+c");
+    sleepFor(Seconds(0.2));
+    return clipboardText();
+}
 
 QImage Desktop::screenshotOfWindow(Window window, const std::filesystem::path& path)
 {

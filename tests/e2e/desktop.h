@@ -1,12 +1,12 @@
 #pragma once
 
 // The desktop the end-to-end tests run on, one for the whole run: on X11 a virtual X
-// server with a small window manager, on Wayland a headless compositor; the programs
-// started on it, and the ways a person acts on it (keys, mouse, window commands) and
-// sees it (screenshots, window titles). The scenarios reach it through desktop(). The
-// platform underneath is chosen once, at the start: each does what is virtual here in
-// its own way (x11_desktop.cpp, wayland_desktop.cpp); desktop.cpp holds what they
-// share.
+// server with a small window manager, on Wayland a headless compositor, on Windows
+// the X11 desktop with Wine on it; the programs started on it, and the ways a person
+// acts on it (keys, mouse, window commands) and sees it (screenshots, window titles).
+// The scenarios reach it through desktop(). The platform underneath is chosen once,
+// at the start: each does what is virtual here in its own way (x11_desktop.cpp,
+// wayland_desktop.cpp, windows_desktop.cpp); desktop.cpp holds what they share.
 
 #include <QImage>
 
@@ -32,7 +32,7 @@ using lumvexor::test::sleepFor;
 
 using Window = unsigned long; // an X window id, or the compositor's id of a window
 
-enum class Platform { X11, Wayland };
+enum class Platform { X11, Wayland, Windows };
 
 struct Geometry {
     int x = 0; // absolute position of the client area's top-left corner
@@ -60,6 +60,22 @@ public:
     // variables that name this desktop set and those that would steer Qt elsewhere
     // removed.
     std::vector<std::string> environment() const;
+    // The emulator as this desktop starts it: the program, and on Windows the program
+    // under Wine.
+    virtual std::vector<std::string> emulatorCommand() const;
+    // A file's path as the emulator and its requester name it: the same path, or on
+    // Windows the one under Wine's drive Z:.
+    virtual std::string emulatorPath(const std::filesystem::path& path) const { return path.string(); }
+    // Where the emulator's sound goes: what it plays written to `recording` as a WAV
+    // file, as an output of these channels ("mono", "stereo") would play it; nothing
+    // written where `recording` is empty; no audio device at all where `device` is
+    // false. Returns the NAME=VALUE entries that set it up; its files go in folder.
+    virtual std::vector<std::string> soundOutput(const std::filesystem::path& folder,
+                                                 const std::filesystem::path& recording,
+                                                 const std::string& channels, bool device) const;
+    // Whether a recording keeps time with the clock, so that the time between two
+    // sounds in it is the time between them as played.
+    virtual bool recordsInRealTime() const { return true; }
     // Runs a program on the desktop to its end, at most timeout long; its standard
     // output is returned, its standard error goes to the desktop's log.
     CommandResult run(const std::vector<std::string>& argv, Seconds timeout = Seconds(10)) const;
@@ -93,6 +109,10 @@ public:
     // Asks the window manager to bring the window to the front; true once it is active.
     bool activate(Window window, Seconds timeout = Seconds(3));
     virtual void resizeWindow(Window window, int width, int height) = 0;
+    // The window's top-left corner to (x, y) of the screen.
+    virtual void moveWindow(Window window, int x, int y) = 0;
+    // The keyboard layout ("us", "de"); false where the desktop cannot set one.
+    virtual bool setKeyboardLayout(const std::string&) { return false; }
 
     // --- Input -------------------------------------------------------------------
 
@@ -102,6 +122,10 @@ public:
     void pressKeys(const std::string& keys);
     virtual void keyDown(const std::string& key) = 0;
     virtual void keyUp(const std::string& key) = 0;
+    // Whether the emulator learns of a key let go while another window had the
+    // keyboard. Wine does not: it learns of keys that went down meanwhile when its
+    // window comes back, not of those that went up.
+    virtual bool tellsKeysLetGoElsewhere() const { return true; }
     // A key held for a while, as a person presses it, and then left up as long: long
     // enough that a program busy on a loaded machine handles its press, its release
     // and the next key's press in different frames. (Where keys come from events
@@ -120,6 +144,10 @@ public:
     QImage screenshotOfScreen(const std::filesystem::path& path);
     // Text on the clipboard (what a person would paste), empty when there is none.
     virtual std::string clipboardText() = 0;
+    // The text of a message box with this caption, as the box copies it to the
+    // clipboard (Ctrl+C); on Windows as the system holds it, where Wine's boxes copy
+    // nothing.
+    virtual std::string messageBoxText(Window box, const std::string& caption);
 
     // The moments, in seconds of the display server's own clock, at which new
     // pictures of the window reached it during `duration` from now: on X11 the
@@ -142,8 +170,6 @@ protected:
     virtual std::vector<std::string> variables() const = 0;
     // Asks for the window to be brought to the front, without waiting.
     virtual void requestActivation(Window window) = 0;
-    // The window's top-left corner to (x, y) of the screen.
-    virtual void moveWindow(Window window, int x, int y) = 0;
     // One key combination, "alt+f".
     virtual void pressKey(const std::string& combination) = 0;
     // The left button clicked where the mouse is.
@@ -169,5 +195,6 @@ Desktop& desktop();
 // reason when something essential is missing.
 std::unique_ptr<Desktop> startX11Desktop(const std::filesystem::path& log);
 std::unique_ptr<Desktop> startWaylandDesktop(const std::filesystem::path& log);
+std::unique_ptr<Desktop> startWindowsDesktop(const std::filesystem::path& log);
 
 } // namespace e2e

@@ -11,9 +11,6 @@
 #include "tests/support/recorded_sound.h"
 #include "tests/support/runs.h"
 
-#ifndef LUMVEXOR_E2E_EMULATOR
-#error "LUMVEXOR_E2E_EMULATOR must name the emulator executable"
-#endif
 #ifndef LUMVEXOR_E2E_LEAK_SUPPRESSIONS
 #error "LUMVEXOR_E2E_LEAK_SUPPRESSIONS must name the leak suppressions for sanitizer builds"
 #endif
@@ -115,13 +112,12 @@ void changeVariable(std::vector<std::string>& env, const std::string& change)
 } // namespace
 
 Emulator::Emulator(const std::filesystem::path& folder, const std::filesystem::path& cwd, const Launch& launch)
-    : folder_(folder), recording_(launch.recordSound ? folder / "sound.wav" : std::filesystem::path("/dev/null"))
+    : folder_(folder), recording_(launch.recordSound ? folder / "sound.wav" : std::filesystem::path())
 {
-    // OpenAL Soft writes what it would play to a WAV file, in real time.
-    const std::filesystem::path config = folder / "openal.conf";
-    std::ofstream(config) << lumvexor::test::waveOutputConfiguration(recording_, launch.soundChannels);
     std::vector<std::string> env = desktop().environment();
-    env.push_back("ALSOFT_CONF=" + config.string());
+    for (const std::string& entry : desktop().soundOutput(folder, recording_, launch.soundChannels, launch.audioDevice)) {
+        changeVariable(env, entry);
+    }
     // In a sanitizer build, leaks of the system's libraries are not the emulator's.
     const char* lsan = std::getenv("LSAN_OPTIONS");
     changeVariable(env, std::string("LSAN_OPTIONS=") + (lsan ? std::string(lsan) + ":" : std::string()) +
@@ -129,7 +125,8 @@ Emulator::Emulator(const std::filesystem::path& folder, const std::filesystem::p
     for (const std::string& change : launch.environment) {
         changeVariable(env, change);
     }
-    process_ = Process::start({LUMVEXOR_E2E_EMULATOR}, env, cwd, folder / "emulator.log");
+    process_ = Process::start(launch.command.empty() ? desktop().emulatorCommand() : launch.command, env, cwd,
+                              folder / "emulator.log");
 }
 
 bool Emulator::waitForMainWindow(Seconds timeout)
@@ -255,7 +252,7 @@ std::vector<std::string> Emulator::movesToSpeed(int position)
 bool Emulator::openRom(const std::filesystem::path& path)
 {
     openRomByKeys();
-    return chooseInRequester(path.string());
+    return chooseInRequester(desktop().emulatorPath(path));
 }
 
 void Emulator::chooseSpeed(int position)
@@ -308,10 +305,7 @@ std::optional<std::string> messageBoxText(const std::string& caption, Seconds ti
     if (!box) {
         return std::nullopt;
     }
-    desktop().activate(*box);
-    desktop().pressKeys("ctrl+c");
-    sleepFor(Seconds(0.2));
-    return desktop().clipboardText();
+    return desktop().messageBoxText(*box, caption);
 }
 
 bool dismissMessageBox(const std::string& caption)
@@ -379,7 +373,12 @@ void Scenario::TearDown()
 
 Emulator& Scenario::startEmulator(const Launch& launch)
 {
-    emulators_.push_back(std::make_unique<Emulator>(folder_, cwd_, launch));
+    return startEmulatorIn(cwd_, launch);
+}
+
+Emulator& Scenario::startEmulatorIn(const std::filesystem::path& cwd, const Launch& launch)
+{
+    emulators_.push_back(std::make_unique<Emulator>(folder_, cwd, launch));
     return *emulators_.back();
 }
 

@@ -33,6 +33,11 @@ struct Launch {
     std::string soundChannels = "stereo";
     // False: the sound is mixed in real time as for a sound card but written nowhere.
     bool recordSound = true;
+    // False: the system has no audio device at all.
+    bool audioDevice = true;
+    // The program to start, with its arguments; empty: the emulator under test, as
+    // the desktop starts it.
+    std::vector<std::string> command = {};
 };
 
 class Emulator {
@@ -46,6 +51,7 @@ public:
     bool waitForMainWindow(Seconds timeout = Seconds(10));
     Window window() const { return window_; }
     Process& process() { return process_; }
+    // What it played; empty where nothing is recorded.
     const std::filesystem::path& recording() const { return recording_; }
 
     std::optional<Geometry> geometry() const { return desktop().windowGeometry(window_); }
@@ -139,6 +145,8 @@ protected:
     // The emulator's current directory.
     const std::filesystem::path& cwd() const { return cwd_; }
     Emulator& startEmulator(const Launch& launch = {});
+    // The same with another current directory.
+    Emulator& startEmulatorIn(const std::filesystem::path& cwd, const Launch& launch = {});
 
 private:
     std::filesystem::path folder_;

@@ -73,15 +73,21 @@ Cells writtenLine(const std::vector<int>& keys)
 
 class Keys : public Scenario {};
 
-TEST_F(Keys, PressedKeysReachTheProgramOnlyWhileTheWindowIsInFront)
+// The emulator, in front, running the key writer, which waits for its first key.
+void startKeyWriter(Emulator& emulator, const std::filesystem::path& cwd)
 {
-    writeBytes(cwd() / "keys.ch8", keyWriter());
-    Emulator& emulator = startEmulator();
+    writeBytes(cwd / "keys.ch8", keyWriter());
     ASSERT_TRUE(emulator.waitForMainWindow());
-    ASSERT_TRUE(emulator.openRom(cwd() / "keys.ch8"));
+    ASSERT_TRUE(emulator.openRom(cwd / "keys.ch8"));
     ASSERT_TRUE(emulator.activate());
     ASSERT_EQ(waitForPicture(emulator, "waiting", writtenLine({})), "");
     sleepFor(Seconds(0.4)); // the reset pause is over, the program waits for a key
+}
+
+TEST_F(Keys, PressedKeysReachTheProgramOnlyWhileTheWindowIsInFront)
+{
+    Emulator& emulator = startEmulator();
+    ASSERT_NO_FATAL_FAILURE(startKeyWriter(emulator, cwd()));
 
     // Keyboard key, keypad value: V 0, 3 1, Z and Y D, N F, 7 16.
     const std::vector<std::pair<std::string, int>> presses = {{"v", 0},   {"3", 1},   {"z", 0xD},
@@ -133,6 +139,12 @@ TEST_F(Keys, PressedKeysReachTheProgramOnlyWhileTheWindowIsInFront)
 
     // A key let go while another window is in front is not held any more when the
     // emulator comes back.
+    if (!desktop().tellsKeysLetGoElsewhere()) {
+        std::printf("[ note     ] %s does not tell of keys let go while another window is in front\n",
+                    desktop().description().c_str());
+        front.stop();
+        return;
+    }
     desktop().tapKey("c");
     written.push_back(0xA);
     EXPECT_EQ(waitForPicture(emulator, "c", writtenLine(written)), "");
@@ -148,6 +160,36 @@ TEST_F(Keys, PressedKeysReachTheProgramOnlyWhileTheWindowIsInFront)
     EXPECT_EQ(waitForPicture(emulator, "back-in-front", writtenLine(written)), "")
         << "V, let go in another window, still counts as held";
     front.stop();
+}
+
+// The keys stay where they are on the keyboard under another layout: on a German
+// keyboard Y and Z trade places, and the same two keys still give D.
+class KeysUnderALayout : public Scenario {
+protected:
+    void TearDown() override
+    {
+        desktop().setKeyboardLayout("us"); // for the scenarios after this one
+        Scenario::TearDown();
+    }
+};
+
+TEST_F(KeysUnderALayout, GermanKeysByPlaceGiveTheSameKeypadKeys)
+{
+    if (!desktop().setKeyboardLayout("de")) {
+        GTEST_SKIP() << desktop().description() << " sets no keyboard layout";
+    }
+    Emulator& emulator = startEmulator();
+    ASSERT_NO_FATAL_FAILURE(startKeyWriter(emulator, cwd()));
+
+    // Keys by their place on a US keyboard: "z" is the key that reads Y under the
+    // German layout, "y" the one that reads Z.
+    const std::vector<std::pair<std::string, int>> presses = {{"z", 0xD}, {"y", 0xD}, {"v", 0}, {"3", 1}, {"7", 16}};
+    std::vector<int> written;
+    for (const auto& [key, value] : presses) {
+        desktop().tapKey(key);
+        written.push_back(value);
+        EXPECT_EQ(waitForPicture(emulator, "key-" + key, writtenLine(written)), "") << "after the key at " << key;
+    }
 }
 
 } // namespace

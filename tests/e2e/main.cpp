@@ -1,5 +1,5 @@
-// One desktop for the whole run, X11 or Wayland; every scenario starts its own
-// emulator on it.
+// One desktop for the whole run, X11, Wayland or Windows; every scenario starts its
+// own emulator on it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -36,6 +36,8 @@ bool readSettings(int argc, char** argv)
                     given.platform = Platform::X11;
                 } else if (std::strcmp(value, "wayland") == 0) {
                     given.platform = Platform::Wayland;
+                } else if (std::strcmp(value, "windows") == 0) {
+                    given.platform = Platform::Windows;
                 } else {
                     throw std::invalid_argument(value);
                 }
@@ -47,7 +49,7 @@ bool readSettings(int argc, char** argv)
                 throw std::invalid_argument(argv[i]);
             }
         } catch (const std::exception&) {
-            std::fprintf(stderr, "e2e_tests: unknown argument '%s'\nusage: e2e_tests [--platform=x11|wayland] "
+            std::fprintf(stderr, "e2e_tests: unknown argument '%s'\nusage: e2e_tests [--platform=x11|wayland|windows] "
                                  "[--soak-seconds=N] [--soak-warm-up=N] [Google Test flags]\n",
                          argv[i]);
             return false;
@@ -71,8 +73,8 @@ int main(int argc, char** argv)
     if (!e2e::readSettings(argc, argv)) {
         return 2;
     }
-    e2e::given.artifacts = std::string(LUMVEXOR_E2E_ARTIFACTS) +
-                           (e2e::given.platform == e2e::Platform::Wayland ? "-wayland" : "");
+    const char* const suffixes[] = {"", "-wayland", "-windows"};
+    e2e::given.artifacts = std::string(LUMVEXOR_E2E_ARTIFACTS) + suffixes[static_cast<int>(e2e::given.platform)];
     const std::filesystem::path& artifacts = e2e::given.artifacts;
     try {
         e2e::startDesktop(e2e::settings().platform, artifacts);

@@ -38,6 +38,22 @@ TEST_F(OpenRom, ByKeyboardTheRequesterStartsInGamesUnderTheCurrentFolder)
     EXPECT_EQ(why, "") << "the ROM image from games/ under the current folder";
 }
 
+// Paths beyond ASCII: the current folder, so the requester's folder, is named in
+// Cyrillic with the euro sign, which no ANSI code page of Windows holds both of.
+TEST_F(OpenRom, FromAFolderNamedInCyrillicWithTheEuroSign)
+{
+    const std::filesystem::path games = cwd() / "Игры €";
+    std::filesystem::create_directories(games / "games");
+    writeBytes(games / "games" / "pick.ch8", glyphProgram(0xC));
+    const Cells glyph = cellsOf(machinePictureOfRom(games / "games" / "pick.ch8", 1000));
+
+    Emulator& emulator = startEmulatorIn(games);
+    ASSERT_TRUE(emulator.waitForMainWindow());
+    emulator.openRomByKeys();
+    ASSERT_TRUE(chooseInRequester("pick.ch8")) << "the requester did not close on Enter";
+    EXPECT_EQ(waitForPicture(emulator, "pick", glyph), "") << "the ROM image from " << games / "games";
+}
+
 TEST_F(OpenRom, ByMouseTheIbmLogoAppearsInSquaresOnBlack)
 {
     if (!desktop().hasMouse()) {
@@ -52,7 +68,7 @@ TEST_F(OpenRom, ByMouseTheIbmLogoAppearsInSquaresOnBlack)
     Emulator& emulator = startEmulator();
     ASSERT_TRUE(emulator.waitForMainWindow());
     ASSERT_TRUE(emulator.clickMenuItem(0, 0)) << "File, then its first item, by mouse";
-    ASSERT_TRUE(chooseInRequester(ibmLogoRom().string()));
+    ASSERT_TRUE(chooseInRequester(desktop().emulatorPath(ibmLogoRom())));
     // Squares of 8 x 8 on black, nothing of the splash, the strip below black.
     EXPECT_EQ(waitForPicture(emulator, "ibm-logo", logo), "");
     const QImage shot = emulator.screenshot("ibm-logo-window");

@@ -5,11 +5,16 @@
 //
 // These are the only scenarios that time anything. They check that the loop keeps
 // its pace and that the speed setting works at all, so the tolerances are wide.
+// Where the recording keeps its own clock rather than the real one (Wine's, on
+// Windows), the length of the falling part is not known from it: pitch, level, the
+// steps and the last play's ring-out are, as they count samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/e2e/emulator.h"
+#include "tests/e2e/picture.h"
 #include "tests/e2e/recording.h"
 
 namespace e2e {
@@ -59,8 +64,12 @@ void expectFallingTone(const FallingTone& tone, int speed)
     EXPECT_LE(tone.firstHertz, heard(70400) + 3);
     EXPECT_NEAR(tone.lastHertz, heard(45000), 3) << "ends at the lowest rate";
     // At low speeds the last two rates lie too close to tell apart within a frame,
-    // so the ring-out is known to about a frame: the timed tolerance applies.
-    EXPECT_NEAR(tone.ringOutSeconds, 8820 / 45000.0, Tolerance * 8820 / 45000.0)
+    // so the ring-out is known to about a frame: the timed tolerance applies, or a
+    // frame and a half where the recording's own clock makes a frame longer.
+    const double frame = desktop().recordsInRealTime() || tone.steps.empty()
+                             ? 1 / FramesPerSecond
+                             : tone.fallSeconds / static_cast<double>(tone.steps.size());
+    EXPECT_NEAR(tone.ringOutSeconds, 8820 / 45000.0, std::max(Tolerance * 8820 / 45000.0, 1.5 * frame))
         << "the last play rings out to its end";
     EXPECT_TRUE(tone.neverRises);
     const double step = heard(speed * 100.0);
@@ -88,7 +97,9 @@ TEST_F(Sound, AtNormalSpeedTheFallingToneLastsAboutFourTenthsOfASecond)
     std::printf("[ measured ] speed normal (20): falling part %.3f s (expected %.3f s), %s\n", tone.fallSeconds,
                 expected, describe(tone).c_str());
     expectFallingTone(tone, 20);
-    EXPECT_NEAR(tone.fallSeconds, expected, Tolerance * expected);
+    if (desktop().recordsInRealTime()) {
+        EXPECT_NEAR(tone.fallSeconds, expected, Tolerance * expected);
+    }
 }
 
 TEST_F(Sound, AtMinusFourAfterResetTheFallingToneLastsFourTimesAsLong)
@@ -114,7 +125,12 @@ TEST_F(Sound, AtMinusFourAfterResetTheFallingToneLastsFourTimesAsLong)
                 describe(slow).c_str());
     expectFallingTone(normal, 20);
     expectFallingTone(slow, 5);
-    EXPECT_NEAR(slow.fallSeconds, expected, Tolerance * expected);
+    if (desktop().recordsInRealTime()) {
+        EXPECT_NEAR(slow.fallSeconds, expected, Tolerance * expected);
+    } else {
+        EXPECT_NEAR(slow.fallSeconds / normal.fallSeconds, 4.0, Tolerance * 4.0)
+            << "four times as long as at normal speed, on the recording's own clock";
+    }
 }
 
 // A mono output adds what a stereo one keeps apart: the tone is there, and far
@@ -136,6 +152,23 @@ TEST_F(Sound, OnAMonoOutputTheToneIsThereAndNotClipped)
     EXPECT_GE(tone.peaks[0], 0.25 * 0.8 - 0.01) << "heard at least at the stated level";
     EXPECT_LE(tone.peaks[0], 0.9) << "clipped, or nearly so";
     EXPECT_NEAR(tone.lastHertz, heard(45000), 3) << "the whole falling tone, to its lowest rate";
+}
+
+// Without any audio device the emulator starts, and a program that sounds the tone
+// runs on as if it were heard.
+TEST_F(Sound, WithoutAnAudioDeviceTheEmulatorRunsSilently)
+{
+    // Sound timer 255, then the glyph of 7 at (5, 5), and a jump to itself.
+    writeBytes(cwd() / "tone-and-glyph.ch8", romOf({0x60FF, 0xF018, 0x6A07, 0xFA29, 0x6005, 0x6105, 0xD015, 0x120E}));
+    const Cells glyph = cellsOf(machinePictureOfRom(cwd() / "tone-and-glyph.ch8", 1000));
+    Emulator& emulator = startEmulator({.environment = {}, .soundChannels = "stereo", .recordSound = false,
+                                        .audioDevice = false});
+    ASSERT_TRUE(emulator.waitForMainWindow()) << "no window without an audio device";
+    ASSERT_TRUE(emulator.openRom(cwd() / "tone-and-glyph.ch8"));
+    EXPECT_EQ(waitForPicture(emulator, "glyph", glyph), "");
+    emulator.exitByKeys();
+    ASSERT_TRUE(emulator.process().waitForExit(Seconds(5))) << "Exit did not end the emulator";
+    EXPECT_EQ(*emulator.process().status(), 0);
 }
 
 } // namespace

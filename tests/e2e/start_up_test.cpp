@@ -1,6 +1,9 @@
 // Start-up: the window, its menu bar, the splash picture, the built-in program's
-// title and its walkers' trails.
+// title and its walkers' trails; how soon the first picture comes, and the memory
+// the running emulator holds.
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "tests/e2e/emulator.h"
 #include "tests/e2e/picture.h"
@@ -136,6 +139,40 @@ TEST_F(StartUp, ShowsWindowMenuBarSplashTitleAndGrowingTrails)
     EXPECT_EQ(titleBandDifference(second, splash, title), "") << "the title band stays as it was";
     std::printf("[ trails   ] %d white squares outside the title band, %d a second later\n", before.trails,
                 after.trails);
+}
+
+// How soon the first picture is on the screen, and how much memory the running
+// emulator holds, from outside: the window's screenshots until the splash's bottom
+// strip shows, and the process's resident memory once the built-in program has run
+// a while. The figures are printed; the first picture must come within 10 s.
+TEST_F(StartUp, FirstPictureAndResidentMemory)
+{
+    const QImage splash = splashPicture();
+    const QImage strip = splash.copy(0, PixelArea, DrawingWidth, DrawingHeight - PixelArea);
+    const auto started = std::chrono::steady_clock::now();
+    Emulator& emulator = startEmulator({.environment = {}, .soundChannels = "stereo", .recordSound = false});
+    ASSERT_TRUE(emulator.waitForMainWindow(Seconds(10)));
+    bool shown = false;
+    emulator.screenshotUntil("first-picture", Seconds(10), [&](const QImage& shot) {
+        const QImage area = drawingArea(shot);
+        shown = !area.isNull() &&
+                differingPixels(area.copy(0, PixelArea, DrawingWidth, DrawingHeight - PixelArea), strip) == 0;
+        return shown;
+    });
+    const double firstPicture = Seconds(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(shown) << "the splash picture was not shown within 10 s";
+    sleepFor(Seconds(3));
+    std::ifstream status("/proc/" + std::to_string(emulator.process().pid()) + "/status");
+    std::string line;
+    long residentKiB = 0;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            residentKiB = std::stol(line.substr(6));
+        }
+    }
+    EXPECT_GT(residentKiB, 0);
+    std::printf("[ measured ] %s: first picture %.2f s after the start, resident %.1f MiB\n",
+                desktop().description().c_str(), firstPicture, residentKiB / 1024.0);
 }
 
 } // namespace

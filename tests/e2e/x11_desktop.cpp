@@ -1,12 +1,11 @@
-// The X11 desktop: a virtual X server with openbox as its window manager; windows
-// found, activated and typed into through xdotool, seen through xwininfo and xprop,
-// photographed with ImageMagick's import, the clipboard read with xclip; the
-// window's drawing seen through the Damage extension.
+#include "tests/e2e/x11_desktop.h"
+
 #include <poll.h>
 #include <unistd.h>
 
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <cstdlib>
 
@@ -14,8 +13,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "tests/e2e/desktop.h"
-#include "tests/support/virtual_x_server.h"
 
 namespace e2e {
 
@@ -52,98 +49,11 @@ std::string hex(Window window)
     return out.str();
 }
 
-class X11Desktop final : public Desktop {
-public:
-    explicit X11Desktop(const std::filesystem::path& log);
-    ~X11Desktop() override;
-
-    Platform platform() const override { return Platform::X11; }
-    std::string description() const override { return "X server " + display_ + " with openbox"; }
-    std::vector<std::string> variables() const override
-    {
-        return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"};
-    }
-    bool hasMouse() const override { return true; }
-
-    std::vector<Window> findWindows(const std::string& titlePattern) override
-    {
-        return windowList(run({"xdotool", "search", "--onlyvisible", "--name", titlePattern}).output);
-    }
-    std::vector<Window> windowsOfProcess(pid_t pid) override
-    {
-        return windowList(run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}).output);
-    }
-    std::string windowTitle(Window window) override;
-    std::string windowClass(Window window) override
-    {
-        // WM_CLASS(STRING) = "instance", "class"
-        const std::regex pattern(R"re(=\s*"[^"]*",\s*"([^"]*)")re");
-        const std::string info = run({"xprop", "-id", hex(window), "WM_CLASS"}).output;
-        std::smatch match;
-        return std::regex_search(info, match, pattern) ? match[1].str() : std::string();
-    }
-    std::optional<Geometry> windowGeometry(Window window) override;
-    std::optional<std::array<int, 4>> frameExtents(Window window) override;
-    std::string windowProperty(Window window, const std::string& property, const std::string& format) override
-    {
-        // No length limit: an icon holds tens of thousands of numbers.
-        const CommandResult info =
-            run({"xprop", "-len", "100000000", "-notype", "-id", hex(window), format, property}, Seconds(20));
-        return info.exitCode == 0 ? info.output : std::string();
-    }
-    Window activeWindow() override
-    {
-        const auto id = parseNumber(run({"xdotool", "getactivewindow"}).output);
-        return id ? static_cast<Window>(*id) : 0;
-    }
-    void requestActivation(Window window) override { run({"xdotool", "windowactivate", std::to_string(window)}); }
-
-    void pressKey(const std::string& combination) override { run({"xdotool", "key", combination}); }
-    void keyDown(const std::string& key) override { run({"xdotool", "keydown", key}); }
-    void keyUp(const std::string& key) override { run({"xdotool", "keyup", key}); }
-    void typeText(const std::string& text) override
-    {
-        run({"xdotool", "type", "--delay", "15", "--", text}, Seconds(30));
-    }
-    void moveMouse(int x, int y) override
-    {
-        run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
-    }
-    void clickButton() override { run({"xdotool", "click", "1"}); }
-    void resizeWindow(Window window, int width, int height) override
-    {
-        run({"xdotool", "windowsize", std::to_string(window), std::to_string(width), std::to_string(height)});
-    }
-    void moveWindow(Window window, int x, int y) override
-    {
-        run({"xdotool", "windowmove", "--sync", std::to_string(window), std::to_string(x), std::to_string(y)});
-    }
-
-    bool writeScreenshot(const std::optional<Geometry>& area, const std::filesystem::path& path) override;
-    bool writeScreenshotOfWindow(Window window, const std::filesystem::path& path) override
-    {
-        return run({"import", "-silent", "-window", hex(window), "png:" + path.string()}).exitCode == 0;
-    }
-    std::string clipboardText() override
-    {
-        const CommandResult result = run({"xclip", "-selection", "clipboard", "-o"}, Seconds(3));
-        return result.exitCode == 0 ? result.output : std::string();
-    }
-
-    std::vector<double> pictureTimes(Window window, const Geometry& area, Seconds duration) override;
-    // Xvfb's own retraces, which its Present extension tells of.
-    int refreshRate() override { return 60; }
-    bool setRefreshRate(int hertz) override { return hertz == 60; }
-
-private:
-    std::string display_;
-    std::optional<lumvexor::test::VirtualXServer> server_;
-    Process windowManager_;
-};
+} // namespace
 
 X11Desktop::X11Desktop(const std::filesystem::path& log) : Desktop(log)
 {
-    requirePrograms({"Xvfb", "openbox", "xdotool", "import", "xwininfo", "xprop", "xclip"});
+    requirePrograms({"Xvfb", "openbox", "xdotool", "import", "xwininfo", "xprop", "xclip", "setxkbmap"});
 
     server_.emplace(Desktop::Width, Desktop::Height, log_);
     display_ = server_->display();
@@ -164,6 +74,157 @@ X11Desktop::~X11Desktop()
 {
     windowManager_.stop();
     server_.reset();
+}
+
+std::vector<std::string> X11Desktop::variables() const
+{
+    return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"};
+}
+
+std::vector<Window> X11Desktop::findWindows(const std::string& titlePattern)
+{
+    return windowList(run({"xdotool", "search", "--onlyvisible", "--name", titlePattern}).output);
+}
+
+std::vector<Window> X11Desktop::windowsOfProcess(pid_t pid)
+{
+    return windowList(run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}).output);
+}
+
+std::string X11Desktop::windowClass(Window window)
+{
+    // WM_CLASS(STRING) = "instance", "class"
+    const std::regex pattern(R"re(=\s*"[^"]*",\s*"([^"]*)")re");
+    const std::string info = run({"xprop", "-id", hex(window), "WM_CLASS"}).output;
+    std::smatch match;
+    return std::regex_search(info, match, pattern) ? match[1].str() : std::string();
+}
+
+std::string X11Desktop::windowProperty(Window window, const std::string& property, const std::string& format)
+{
+    // No length limit: an icon holds tens of thousands of numbers.
+    const CommandResult info =
+        run({"xprop", "-len", "100000000", "-notype", "-id", hex(window), format, property}, Seconds(20));
+    return info.exitCode == 0 ? info.output : std::string();
+}
+
+Window X11Desktop::activeWindow()
+{
+    const auto id = parseNumber(run({"xdotool", "getactivewindow"}).output);
+    return id ? static_cast<Window>(*id) : 0;
+}
+
+void X11Desktop::requestActivation(Window window)
+{
+    run({"xdotool", "windowactivate", std::to_string(window)});
+}
+
+void X11Desktop::pressKey(const std::string& combination)
+{
+    run({"xdotool", "key", combination});
+}
+
+void X11Desktop::keyDown(const std::string& key)
+{
+    if (!sendKeyCode(key, true)) {
+        run({"xdotool", "keydown", key});
+    }
+}
+
+void X11Desktop::keyUp(const std::string& key)
+{
+    if (!sendKeyCode(key, false)) {
+        run({"xdotool", "keyup", key});
+    }
+}
+
+void X11Desktop::typeText(const std::string& text)
+{
+    run({"xdotool", "type", "--delay", "15", "--", text}, Seconds(30));
+}
+
+void X11Desktop::moveMouse(int x, int y)
+{
+    run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+}
+
+void X11Desktop::clickButton()
+{
+    run({"xdotool", "click", "1"});
+}
+
+void X11Desktop::resizeWindow(Window window, int width, int height)
+{
+    run({"xdotool", "windowsize", std::to_string(window), std::to_string(width), std::to_string(height)});
+}
+
+void X11Desktop::moveWindow(Window window, int x, int y)
+{
+    run({"xdotool", "windowmove", "--sync", std::to_string(window), std::to_string(x), std::to_string(y)});
+}
+
+bool X11Desktop::setKeyboardLayout(const std::string& layout)
+{
+    return run({"setxkbmap", "-layout", layout}).exitCode == 0;
+}
+
+bool X11Desktop::writeScreenshotOfWindow(Window window, const std::filesystem::path& path)
+{
+    return run({"import", "-silent", "-window", hex(window), "png:" + path.string()}).exitCode == 0;
+}
+
+std::string X11Desktop::clipboardText()
+{
+    const CommandResult result = run({"xclip", "-selection", "clipboard", "-o"}, Seconds(3));
+    return result.exitCode == 0 ? result.output : std::string();
+}
+
+namespace {
+
+// The Linux key codes of the letters and digits, by their place on a US keyboard;
+// an X key code is the Linux one plus 8, whatever the layout.
+std::optional<int> linuxKeyCode(const std::string& key)
+{
+    static const std::string rows[] = {"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    static const int firsts[] = {2, 16, 30, 44};
+    if (key.size() != 1) {
+        return std::nullopt;
+    }
+    for (std::size_t row = 0; row < 4; ++row) {
+        if (const auto at = rows[row].find(key[0]); at != std::string::npos) {
+            return firsts[row] + static_cast<int>(at);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool X11Desktop::sendKeyCode(const std::string& key, bool down)
+{
+    const auto code = linuxKeyCode(key);
+    if (!code) {
+        return false;
+    }
+    xcb_connection_t* x11 = xcb_connect(display_.c_str(), nullptr);
+    if (xcb_connection_has_error(x11) == 0) {
+        xcb_test_fake_input(x11, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, static_cast<std::uint8_t>(*code + 8),
+                            XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        std::free(xcb_get_input_focus_reply(x11, xcb_get_input_focus(x11), nullptr)); // delivered
+    }
+    xcb_disconnect(x11);
+    return true;
+}
+
+void X11Desktop::turnAutoRepeatOff()
+{
+    xcb_connection_t* x11 = xcb_connect(display_.c_str(), nullptr);
+    if (xcb_connection_has_error(x11) == 0) {
+        const std::uint32_t off = XCB_AUTO_REPEAT_MODE_OFF;
+        xcb_change_keyboard_control(x11, XCB_KB_AUTO_REPEAT_MODE, &off);
+        std::free(xcb_get_input_focus_reply(x11, xcb_get_input_focus(x11), nullptr));
+    }
+    xcb_disconnect(x11);
 }
 
 std::string X11Desktop::windowTitle(Window window)
@@ -222,8 +283,12 @@ bool X11Desktop::writeScreenshot(const std::optional<Geometry>& area, const std:
     return run(argv).exitCode == 0;
 }
 
+namespace {
+
 // Drawing closer than this is one picture, put on the window in pieces.
 constexpr double OnePicture = 0.002;
+
+} // namespace
 
 std::vector<double> X11Desktop::pictureTimes(Window window, const Geometry& area, Seconds duration)
 {
@@ -271,8 +336,6 @@ std::vector<double> X11Desktop::pictureTimes(Window window, const Geometry& area
     xcb_disconnect(x11);
     return times;
 }
-
-} // namespace
 
 std::unique_ptr<Desktop> startX11Desktop(const std::filesystem::path& log)
 {

@@ -10,24 +10,19 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <algorithm>
-#include <deque>
 #include <memory>
 
+#include "toolkit/common/event_queue.h"
 #include "toolkit/qt/qt_services.h"
 #include "toolkit/qt/screen.h"
 #include "toolkit/desktop_services.h"
 
 namespace {
 
-struct Pending {
-    toolkit::Event event;
-    int menuItemId;
-};
-
 class MainWindow final : public QMainWindow {
 public:
-    explicit MainWindow(std::deque<Pending>& pending)
-        : pending(pending)
+    explicit MainWindow(toolkit::events::EventQueue& events)
+        : events(events)
     {
     }
 
@@ -37,16 +32,15 @@ protected:
     void closeEvent(QCloseEvent* event) override
     {
         event->ignore();
-        pending.push_back({toolkit::Event::CloseRequest, 0});
+        toolkit::events::queueEvent(events, toolkit::Event::CloseRequest);
     }
 
 private:
-    std::deque<Pending>& pending;
+    toolkit::events::EventQueue& events;
 };
 
 struct Window {
-    std::deque<Pending> pending; // oldest first
-    int menuItemId = 0;
+    toolkit::events::EventQueue events;
     std::unique_ptr<MainWindow> window;
     toolkit::qt::ScreenWidget* screen = nullptr; // owned by the window
     QSize clientSize;
@@ -100,7 +94,7 @@ bool openMainWindow(std::string_view title, int clientWidth, int clientHeight, i
     if (state.window) {
         return true;
     }
-    state.window = std::make_unique<MainWindow>(state.pending);
+    state.window = std::make_unique<MainWindow>(state.events);
     MainWindow& window = *state.window;
     window.setWindowTitle(qt::toQString(title));
     window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -148,7 +142,7 @@ void addMenuItem(int id, std::string_view label)
     QAction* action = menu->addAction(qt::toQString(label).replace(u'&', QStringLiteral("&&")));
     action->setMenuRole(QAction::NoRole); // "About..." stays where it was put
     QObject::connect(action, &QAction::triggered, action,
-                     [id] { state.pending.push_back({Event::Menu, id}); });
+                     [id] { events::queueEvent(state.events, Event::Menu, id); });
     fitClientArea();
 }
 
@@ -174,26 +168,18 @@ void endSubMenu()
 Event pollEvent()
 {
     state.startingUp = false;
-    if (state.pending.empty() && QCoreApplication::instance() != nullptr) {
+    if (state.events.pending.empty() && QCoreApplication::instance() != nullptr) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         // Objects that Qt hands to deleteLater go when control is back at the top of
         // the event loop; this loop is ours, so here is that top.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    if (state.pending.empty()) {
-        return Event::None;
-    }
-    const Pending next = state.pending.front();
-    state.pending.pop_front();
-    if (next.event == Event::Menu) {
-        state.menuItemId = next.menuItemId;
-    }
-    return next.event;
+    return events::takeEvent(state.events);
 }
 
 int menuItemId()
 {
-    return state.menuItemId;
+    return state.events.menuItemId;
 }
 
 namespace qt {
