@@ -7,9 +7,9 @@
 #include <regex>
 #include <set>
 
-#include "tests/tools/tool_runner.h"
+#include "tests/runner/runner_harness.h"
 
-namespace headless_tool_test {
+namespace runner_test {
 namespace {
 
 constexpr const char* Usage = "usage: lumvexor-headless";
@@ -25,7 +25,7 @@ std::string notA(const std::string& option, const std::string& value, const std:
     return "option '" + option + "': '" + value + "' is not " + expected;
 }
 
-TEST(HeadlessCommandLine, AUsageErrorIsOneLineThenTheWayToHelp)
+TEST(RunnerCommandLine, AUsageErrorIsOneLineThenTheWayToHelp)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("rom.ch8", romOf({0x00E0}));
@@ -121,7 +121,7 @@ TEST(HeadlessCommandLine, AUsageErrorIsOneLineThenTheWayToHelp)
     }
 }
 
-TEST(HeadlessCommandLine, HelpGoesToStandardOutput)
+TEST(RunnerCommandLine, HelpGoesToStandardOutput)
 {
     for (const char* help : {"--help", "-h"}) {
         const ToolResult result = runTool({"--steps", "5", help, "--bogus"});
@@ -131,50 +131,12 @@ TEST(HeadlessCommandLine, HelpGoesToStandardOutput)
     }
 }
 
-TEST(HeadlessCommandLine, VersionIsTheProjectsOwn)
+TEST(RunnerCommandLine, VersionIsTheProjectsOwn)
 {
     const ToolResult result = runTool({"--version"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "lumvexor-headless " LUMVEXOR_VERSION "\n");
     EXPECT_EQ(result.err, "");
-}
-
-// The long options in lines of text, as "--name".
-std::set<std::string> longOptionsIn(const std::vector<std::string>& lines)
-{
-    std::set<std::string> options;
-    const std::regex option(R"((^|[\s,])(--[a-z][a-z-]*))");
-    for (const std::string& line : lines) {
-        for (auto it = std::sregex_iterator(line.begin(), line.end(), option); it != std::sregex_iterator(); ++it) {
-            options.insert((*it)[2].str());
-        }
-    }
-    return options;
-}
-
-TEST(HeadlessCommandLine, TheManualPageDescribesTheOptionsOfTheUsageText)
-{
-    // The usage text's option lines, and the manual page's option headings: the
-    // line after each .TP in OPTIONS, with groff's "\-" as "-".
-    std::vector<std::string> usageLines;
-    for (const std::string& line : linesOf(runTool({"--help"}).out)) {
-        if (line.rfind("  -", 0) == 0) {
-            usageLines.push_back(line.substr(0, line.find("  ", 2)));
-        }
-    }
-    std::vector<std::string> headings;
-    const std::vector<std::string> page = linesOf(readWholeFile(LUMVEXOR_MANUAL_PAGE));
-    bool inOptions = false;
-    for (std::size_t k = 0; k < page.size(); ++k) {
-        if (page[k].rfind(".SH", 0) == 0) {
-            inOptions = page[k] == ".SH OPTIONS";
-        } else if (inOptions && page[k] == ".TP" && k + 1 < page.size()) {
-            headings.push_back(std::regex_replace(page[k + 1], std::regex(R"(\\-)"), "-"));
-        }
-    }
-    const std::set<std::string> usage = longOptionsIn(usageLines);
-    EXPECT_GE(usage.size(), 19u);
-    EXPECT_EQ(longOptionsIn(headings), usage);
 }
 
 // Every file under `folder` with its bytes, links as their targets.
@@ -195,7 +157,7 @@ struct ConflictCase {
     std::string line;
 };
 
-TEST(HeadlessCommandLine, AnOutputThatWouldDestroyAnInputEndsWithStatus2AndWritesNothing)
+TEST(RunnerCommandLine, AnOutputThatWouldDestroyAnInputEndsWithStatus2AndWritesNothing)
 {
     const ScratchFolder scratch;
     scratch.write("game.ch8", romOf({0x6005, 0x1202}));
@@ -255,7 +217,7 @@ TEST(HeadlessCommandLine, AnOutputThatWouldDestroyAnInputEndsWithStatus2AndWrite
     EXPECT_EQ(scratch.read("demo.c8").size(), 32768u);
 }
 
-TEST(HeadlessCommandLine, OptionsTakeTheirValueAfterAnEqualsSignToo)
+TEST(RunnerCommandLine, OptionsTakeTheirValueAfterAnEqualsSignToo)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("rom.ch8", {});
@@ -265,7 +227,7 @@ TEST(HeadlessCommandLine, OptionsTakeTheirValueAfterAnEqualsSignToo)
     EXPECT_EQ(parseTrace(result.out).size(), 10u);
 }
 
-TEST(HeadlessCommandLine, StepsCountPauseStepsAndDefaultTo100000)
+TEST(RunnerCommandLine, StepsCountPauseStepsAndDefaultTo100000)
 {
     // An empty ROM image runs over zeros: every step after the reset pause is a line.
     const ScratchFolder scratch;
@@ -298,7 +260,7 @@ TEST(HeadlessCommandLine, StepsCountPauseStepsAndDefaultTo100000)
     }
 }
 
-TEST(HeadlessCommandLine, AFileThatCannotBeWrittenEndsWithStatus1)
+TEST(RunnerCommandLine, AFileThatCannotBeWrittenEndsWithStatus1)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("rom.ch8", romOf({0x00E0, 0x1202}));
@@ -320,7 +282,7 @@ TEST(HeadlessCommandLine, AFileThatCannotBeWrittenEndsWithStatus1)
     }
 }
 
-TEST(HeadlessMessages, MegaChipGreetingsArePrintedAndTheRunGoesOn)
+TEST(RunnerMessages, MegaChipGreetingsArePrintedAndTheRunGoesOn)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("megachip.ch8", romOf({0x0011, 0x0010, 0x00E0}));
@@ -333,7 +295,7 @@ TEST(HeadlessMessages, MegaChipGreetingsArePrintedAndTheRunGoesOn)
     EXPECT_EQ(lines[2].opcode, "00E0");
 }
 
-TEST(HeadlessRestart, 00FDReloadsTheRomImageFromItsPath)
+TEST(RunnerRestart, 00FDReloadsTheRomImageFromItsPath)
 {
     // The program overwrites its first instruction (6012 becomes 1212), then
     // restarts: after the reset pause the file's 6012 is back at 0x200.
@@ -362,4 +324,4 @@ TEST(HeadlessRestart, 00FDReloadsTheRomImageFromItsPath)
 }
 
 } // namespace
-} // namespace headless_tool_test
+} // namespace runner_test

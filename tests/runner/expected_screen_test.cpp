@@ -12,9 +12,9 @@
 #include <set>
 
 #include "tests/support/hostile_files.h"
-#include "tests/tools/tool_runner.h"
+#include "tests/runner/runner_harness.h"
 
-namespace headless_tool_test {
+namespace runner_test {
 namespace {
 
 constexpr std::uint16_t LowRes = 0x00FE;
@@ -52,7 +52,7 @@ std::string differsLine(const std::string& path, const std::string& how)
     return "lumvexor-headless: the picture differs from '" + path + "' " + how + "\n";
 }
 
-TEST(HeadlessExpectedScreen, APictureMatchesTheOneItsRunWroteInEitherFormatAndMode)
+TEST(RunnerExpectedScreen, APictureMatchesTheOneItsRunWroteInEitherFormatAndMode)
 {
     const ScratchFolder scratch;
     for (const std::uint16_t mode : {LowRes, HighRes}) {
@@ -72,7 +72,7 @@ struct TextDifferenceCase {
     std::string how;
 };
 
-TEST(HeadlessExpectedScreen, TextThatDiffersGivesStatus3AndTheFirstPixelRowByRow)
+TEST(RunnerExpectedScreen, TextThatDiffersGivesStatus3AndTheFirstPixelRowByRow)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("glyph.ch8", glyphRom(LowRes));
@@ -102,7 +102,7 @@ TEST(HeadlessExpectedScreen, TextThatDiffersGivesStatus3AndTheFirstPixelRowByRow
     }
 }
 
-TEST(HeadlessExpectedScreen, TextWithWindowsLineEndsMatches)
+TEST(RunnerExpectedScreen, TextWithWindowsLineEndsMatches)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("glyph.ch8", glyphRom(HighRes));
@@ -122,7 +122,7 @@ struct PngDifferenceCase {
     std::string how;
 };
 
-TEST(HeadlessExpectedScreen, APngScreenPixelThatDiffersIsReportedAsItsMachinePixel)
+TEST(RunnerExpectedScreen, APngScreenPixelThatDiffersIsReportedAsItsMachinePixel)
 {
     const ScratchFolder scratch;
     const std::vector<PngDifferenceCase> cases = {
@@ -150,7 +150,7 @@ TEST(HeadlessExpectedScreen, APngScreenPixelThatDiffersIsReportedAsItsMachinePix
     }
 }
 
-TEST(HeadlessExpectedScreen, APictureOfTheOtherDisplayModeDiffersEvenWhenItLooksTheSame)
+TEST(RunnerExpectedScreen, APictureOfTheOtherDisplayModeDiffersEvenWhenItLooksTheSame)
 {
     // Both programs leave a dark picture: black all over in the window.
     const ScratchFolder scratch;
@@ -194,7 +194,7 @@ struct UnreadableCase {
     std::string reason;
 };
 
-TEST(HeadlessExpectedScreen, AFileThatHoldsNoSuchPictureGivesStatus1AndOneLineOfWhy)
+TEST(RunnerExpectedScreen, AFileThatHoldsNoSuchPictureGivesStatus1AndOneLineOfWhy)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("glyph.ch8", glyphRom(LowRes));
@@ -232,17 +232,19 @@ TEST(HeadlessExpectedScreen, AFileThatHoldsNoSuchPictureGivesStatus1AndOneLineOf
         {"stray.txt", strayCharacter, "line 32 holds 'x' at column 6; a pixel is # or ."},
         {"tab.txt", tab, "line 32 holds 0x09 at column 6; a pixel is # or ."},
         {"text.png", good, "not a PNG image"},
-        {"small.png", scratch.read("small.png"), "100 x 50 pixels; a picture is 512 x 280"},
+        {"small.png", scratch.read("small.png"), "100 x 50 pixels; a picture is 512 x 280, 128 x 64 or 64 x 32"},
         {"cut.png", png.substr(0, png.size() / 2), "a broken PNG image: the file ends too early"},
         {"boastful.png", boastful, "a broken PNG image: the file ends too early"},
     };
     for (const UnreadableCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = scratch.write(c.name, bytesOf(c.bytes));
-        const ToolResult result = runToHalt(rom, {"--expect-screen", path});
+        // As a process, for the memory it takes: a file of a few kilobytes never costs
+        // more than a few megabytes to refuse.
+        const ToolResult result = runToolProcess({"--expect-screen", path, "--until-halt", rom});
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "lumvexor-headless: " + path + ": " + c.reason + "\n");
-        // A file of a few kilobytes never costs more than a few megabytes to refuse.
+        EXPECT_GT(result.maxResidentKiB, 0);
         EXPECT_LT(result.maxResidentKiB, 256 * 1024);
     }
 
@@ -283,7 +285,7 @@ std::vector<std::uint8_t> aThenSevenRom()
     return romOf({0x6002, 0x6103, 0x620A, 0xF229, 0xD015, 0x00E0, 0x6207, 0xF229, 0xD015, 0x1212});
 }
 
-TEST(HeadlessCheckpoints, PicturesAtTwoMomentsOfOneRunAreEachTheRunCutThere)
+TEST(RunnerCheckpoints, PicturesAtTwoMomentsOfOneRunAreEachTheRunCutThere)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("a-then-7.ch8", aThenSevenRom());
@@ -321,7 +323,7 @@ TEST(HeadlessCheckpoints, PicturesAtTwoMomentsOfOneRunAreEachTheRunCutThere)
                   "' in 10 pixels, the first at (2, 4)\n");
 }
 
-TEST(HeadlessCheckpoints, AMomentTheRunNeverReachesHasItsOwnLine)
+TEST(RunnerCheckpoints, AMomentTheRunNeverReachesHasItsOwnLine)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("a-then-7.ch8", aThenSevenRom());
@@ -329,11 +331,12 @@ TEST(HeadlessCheckpoints, AMomentTheRunNeverReachesHasItsOwnLine)
     ASSERT_EQ(runTool({"--steps", "205", "--screen", a, rom}).status, 0);
     const std::string late = scratch.file("late.txt");
     const std::string later = scratch.file("later.png");
+    // Moments in steps, which a run counted in slices may or may not reach.
     const ToolResult result = runTool({"--frames", "12", "--expect-screen", a + "@205", "--expect-screen",
-                                       a + "@5000", "--screen", later + "@13f", rom});
+                                       a + "@5000", "--screen", later + "@300", rom});
     EXPECT_EQ(result.status, 3);
     EXPECT_EQ(result.err, "lumvexor-headless: no picture for '" + later +
-                              "': the run ended after step 240 (in slice 12), before the end of slice 13\n"
+                              "': the run ended after step 240 (in slice 12), before step 300\n"
                               "lumvexor-headless: no picture for '" + a +
                               "': the run ended after step 240 (in slice 12), before step 5000\n");
     EXPECT_FALSE(std::filesystem::exists(later));
@@ -369,7 +372,7 @@ struct DiffCase {
     const char* ending;
 };
 
-TEST(HeadlessDiff, ShowsWhereThePicturesDifferInThreeColoursAtTheScreensScale)
+TEST(RunnerDiff, ShowsWhereThePicturesDifferInThreeColoursAtTheScreensScale)
 {
     const std::vector<DiffCase> cases = {
         {"text, one mode", glyphRom(LowRes), romOf({LowRes, 0x6003, 0x6104, 0x6207, 0xF229, 0xD015, 0x120C}),
@@ -427,4 +430,4 @@ TEST(HeadlessDiff, ShowsWhereThePicturesDifferInThreeColoursAtTheScreensScale)
 }
 
 } // namespace
-} // namespace headless_tool_test
+} // namespace runner_test

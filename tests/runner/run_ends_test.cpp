@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "tests/support/hostile_files.h"
-#include "tests/tools/tool_runner.h"
+#include "tests/runner/runner_harness.h"
 
-namespace headless_tool_test {
+namespace runner_test {
 namespace {
 
 // The steps made and the PC reached, as --state reports them on standard output.
@@ -37,7 +37,7 @@ struct FramesCase {
     Ending ending;
 };
 
-TEST(HeadlessFrames, SlicesAreSpeedStepsLongAndTheModeSwitchesChangeThemAtOnce)
+TEST(RunnerFrames, SlicesAreSpeedStepsLongAndTheModeSwitchesChangeThemAtOnce)
 {
     const std::vector<FramesCase> cases = {
         {"no frames", {}, {"--frames", "0"}, {0, "0200"}},
@@ -77,7 +77,7 @@ struct HaltCase {
     std::string bound; // as the line of status 4 names it
 };
 
-TEST(HeadlessHalt, AJumpToItselfOrAWaitForKeysThatNeverComeEndsTheRunAndABoundReachedFirstIsStatus4)
+TEST(RunnerHalt, AJumpToItselfOrAWaitForKeysThatNeverComeEndsTheRunAndABoundReachedFirstIsStatus4)
 {
     const std::vector<HaltCase> cases = {
         {"a jump to itself", romOf({0x6005, 0x1202}), {}, 0, {202, "0202"}, ""},
@@ -116,14 +116,14 @@ TEST(HeadlessHalt, AJumpToItselfOrAWaitForKeysThatNeverComeEndsTheRunAndABoundRe
         EXPECT_EQ(ending.pc, c.ending.pc);
         if (c.status == 4) {
             EXPECT_EQ(result.err, "lumvexor-headless: no halt within " + c.bound +
-                                      ": the program never jumped to itself or waited for a key\n");
+                                      ": the program never jumped to itself, exited or waited for a key\n");
         } else {
             EXPECT_EQ(result.err, "");
         }
     }
 }
 
-TEST(HeadlessHalt, NoHaltWinsOverAPictureThatDiffers)
+TEST(RunnerHalt, NoHaltWinsOverAPictureThatDiffers)
 {
     // The picture stays dark while the reset pause lasts, and the file wants a lit one.
     const ScratchFolder scratch;
@@ -149,7 +149,7 @@ struct StrictCase {
     std::string err;
 };
 
-TEST(HeadlessStrict, TheFirstInstructionThatMatchesNoRowEndsTheRunWithStatus5)
+TEST(RunnerStrict, TheFirstInstructionThatMatchesNoRowEndsTheRunWithStatus5)
 {
     const std::string none = " that are none of this machine's were skipped, the first ";
     const std::vector<StrictCase> cases = {
@@ -180,7 +180,7 @@ TEST(HeadlessStrict, TheFirstInstructionThatMatchesNoRowEndsTheRunWithStatus5)
     }
 }
 
-TEST(HeadlessStrict, ARomImageLongerThanWhatLoadsIsRefusedBeforeTheFirstStep)
+TEST(RunnerStrict, ARomImageLongerThanWhatLoadsIsRefusedBeforeTheFirstStep)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("long.xo8", lumvexor::test::pattern(32257));
@@ -197,4 +197,4 @@ TEST(HeadlessStrict, ARomImageLongerThanWhatLoadsIsRefusedBeforeTheFirstStep)
 }
 
 } // namespace
-} // namespace headless_tool_test
+} // namespace runner_test
