@@ -92,7 +92,8 @@ void comparePicture(Checkpoints& c, PictureCheck& check, const Screen& screen)
         return;
     }
     c.verdict->add(PictureDiffers, check.line);
-    check.differenceText = differenceText(screen, *expected);
+    check.differenceText = subjectOf("the picture", check.file.moment) + " and " + quotedName(check.file.path) +
+                           ":\n" + differenceText(screen, *expected);
     if (!c.differingRun) {
         c.differingRun = screen;
         c.differingExpected = *expected;

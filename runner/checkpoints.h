@@ -28,7 +28,7 @@ struct PictureCheck {
     bool updated = false;  // written from the run, with --update
     Comparison comparison; // when reached and readable
     std::string line;      // what went wrong, when anything did
-    std::string differenceText;
+    std::string differenceText; // where the pictures differ, as text, when they do
     bool machineSizePng = false; // with --update: the file it replaces is a PNG of the machine's size
 };
 

@@ -183,13 +183,28 @@ std::optional<ExpectedState> parseExpectedState(std::string_view text, std::stri
         if (word == "*") {
             continue;
         }
+        // The registers: two digits each, ** for one not compared; those after the
+        // last given are not compared either.
         if (Positions[k] == "V") {
-            if (word.size() != 32 || !std::all_of(word.begin(), word.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
-                problem = where + ": the registers V0 to VF are 32 hexadecimal digits, or *";
+            const bool digits = std::all_of(word.begin(), word.end(), [](char c) {
+                return std::isxdigit(static_cast<unsigned char>(c)) != 0 || c == '*';
+            });
+            if (word.size() > 32 || word.size() % 2 != 0 || !digits) {
+                problem = where + ": the registers V0 to VF are up to 32 hexadecimal digits, two a register "
+                                  "(** for one not compared), or *";
                 return std::nullopt;
             }
-            for (std::size_t r = 0; r < 16; ++r) {
-                expected.fields.push_back(*fieldOf(RegisterNames[r], word.substr(2 * r, 2)));
+            for (std::size_t r = 0; 2 * r < word.size(); ++r) {
+                const std::string_view pair = word.substr(2 * r, 2);
+                if (pair == "**") {
+                    continue;
+                }
+                auto field = fieldOf(RegisterNames[r], pair);
+                if (!field) {
+                    problem = where + ": V" + std::string(1, "0123456789ABCDEF"[r]) + " is two hexadecimal digits or **";
+                    return std::nullopt;
+                }
+                expected.fields.push_back(std::move(*field));
             }
             continue;
         }

@@ -173,10 +173,11 @@ constexpr auto Table = std::to_array<OptionRow>({
      "compare the registers, timers and PC at the end, or at\n"
      "moment WHEN, with FILE, a line as --state writes it",
      "Compares the registers, the timers and `PC` at the end, or at moment *WHEN*, with *FILE*: a line "
-     "as `--state` writes it, in which any word may be `*` and the last words may be left out; or words "
-     "*NAME*`=`*VALUE* for the fields to compare, among `steps`, `PC`, `instruction`, `V0` to `VF`, "
-     "`I`, `SP`, `delayTimer` and `soundTimer`. Fields left out are not compared. One line per field "
-     "that differs (exit status 3). May be given more than once.",
+     "as `--state` writes it, in which any word may be `*`, a register of the sixteen `**`, and the last "
+     "words, or registers, may be left out; or words *NAME*`=`*VALUE* for the fields to compare, among "
+     "`steps`, `PC`, `instruction`, `V0` to `VF`, `I`, `SP`, `delayTimer` and `soundTimer`. Fields left "
+     "out are not compared. Each file is read before the first step. One line per field that differs "
+     "(exit status 3). May be given more than once.",
      Runs,
      [](Options& o, std::string_view v, const ReadContext& c) {
          return append(o.expectedStates, inContext(parseFileAtMoment(v), c));

@@ -32,13 +32,6 @@ std::string nameIn(const std::string& path)
     return std::filesystem::path(path).filename().string();
 }
 
-// The canonical path of a file that exists, or the name as given where there is none.
-std::string canonical(const std::string& path)
-{
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
-}
-
 std::string cannotWrite(const OutputTarget& target, int error)
 {
     if (target.kind == TargetKind::StandardOutput && target.file.path == StandardOutputName) {
@@ -85,6 +78,30 @@ std::size_t FileIdentityHash::operator()(const FileIdentity& identity) const
            (std::hash<ino_t>()(identity.inode) * 131);
 }
 
+// The name a chain of links leads to, made or not; `error` when the chain loops.
+std::string followLinks(const std::string& path, int& error)
+{
+    std::string name = path;
+    for (int links = 0;; ++links) {
+        struct stat linkStatus {};
+        if (::lstat(name.c_str(), &linkStatus) != 0 || !S_ISLNK(linkStatus.st_mode)) {
+            return name;
+        }
+        if (links == MaxLinks) {
+            error = ELOOP;
+            return name;
+        }
+        std::string target(static_cast<std::size_t>(linkStatus.st_size) + PATH_MAX, '\0');
+        const ssize_t length = ::readlink(name.c_str(), target.data(), target.size());
+        if (length < 0) {
+            error = errno;
+            return name;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        name = target.front() == '/' ? target : folderOf(name) + "/" + target;
+    }
+}
+
 Place locate(const std::string& path)
 {
     Place place;
@@ -94,7 +111,10 @@ Place locate(const std::string& path)
         place.mode = status.st_mode;
         place.identity = FileIdentity{status.st_dev, status.st_ino, {}};
         place.quiet = isQuietDevice(status);
-        place.path = S_ISREG(status.st_mode) ? canonical(path) : path;
+        place.path = path;
+        if (S_ISREG(status.st_mode)) {
+            place.path = followLinks(path, place.error);
+        }
         return place;
     }
     if (errno != ENOENT) {
@@ -102,24 +122,9 @@ Place locate(const std::string& path)
         return place;
     }
     // A name not yet made, perhaps through links that lead to it.
-    std::string name = path;
-    for (int links = 0;; ++links) {
-        struct stat linkStatus {};
-        if (::lstat(name.c_str(), &linkStatus) != 0 || !S_ISLNK(linkStatus.st_mode)) {
-            break;
-        }
-        if (links == MaxLinks) {
-            place.error = ELOOP;
-            return place;
-        }
-        std::string target(static_cast<std::size_t>(linkStatus.st_size) + 1, '\0');
-        const ssize_t length = ::readlink(name.c_str(), target.data(), target.size());
-        if (length < 0) {
-            place.error = errno;
-            return place;
-        }
-        target.resize(static_cast<std::size_t>(length));
-        name = target.front() == '/' ? target : folderOf(name) + "/" + target;
+    const std::string name = followLinks(path, place.error);
+    if (place.error != 0) {
+        return place;
     }
     struct stat folder {};
     if (::stat(folderOf(name).c_str(), &folder) != 0) {

@@ -226,13 +226,19 @@ std::string displayModeName(const FrameBuffer& frameBuffer)
 
 std::string pictureText(const FrameBuffer& frameBuffer)
 {
-    std::string text;
-    text.reserve(static_cast<std::size_t>((frameBuffer.columns + 1) * frameBuffer.rows));
-    for (std::int32_t y = 0; y < frameBuffer.rows; ++y) {
-        for (std::int32_t x = 0; x < frameBuffer.columns; ++x) {
-            text += lumvexor::pixelAt(frameBuffer, x, y) == lumvexor::PixelLit ? '#' : '.';
+    // Filled in place: thousands of checkpoints write one each.
+    const auto columns = static_cast<std::size_t>(frameBuffer.columns);
+    const auto rows = static_cast<std::size_t>(frameBuffer.rows);
+    std::string text((columns + 1) * rows, '.');
+    for (std::size_t y = 0; y < rows; ++y) {
+        char* line = text.data() + y * (columns + 1);
+        for (std::size_t x = 0; x < columns; ++x) {
+            // The pixels are kept column by column.
+            if (frameBuffer.pixels[x * rows + y] == lumvexor::PixelLit) {
+                line[x] = '#';
+            }
         }
-        text += '\n';
+        line[columns] = '\n';
     }
     return text;
 }

@@ -45,11 +45,10 @@ std::optional<FrameBuffer> machinePixels(const Image& image, std::string& proble
         for (int x = 0; x < image.width; ++x) {
             const std::uint32_t colour = image.at(x, y);
             if (colour != White && colour != Black) {
-                char text[80];
-                std::snprintf(text, sizeof text,
-                              "the pixel at (%d, %d) is #%06X; a picture of the machine's size is black and white",
-                              x, y, colour);
-                problem = text;
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "%06X", colour);
+                problem = "the pixel at (" + std::to_string(x) + ", " + std::to_string(y) + ") is #" + hex +
+                          "; a picture of the machine's size is black and white";
                 return std::nullopt;
             }
             if (colour == White) {

@@ -109,7 +109,7 @@ void judgeEnd(const Options& options, const RunResult& result, const Machine& ma
 // only when everything else went well, and never removed.
 void commitOutputs(RunOutputs& outputs, Verdict& verdict, bool ran)
 {
-    std::vector<std::string> updated;
+    std::vector<std::string> updated; // "'dark.txt', the picture after step 204"
     const bool keepUpdates = ran && verdict.status == Success;
     for (int index : outputs.updates) {
         OutputTarget& target = *outputs.at(index);
@@ -118,7 +118,12 @@ void commitOutputs(RunOutputs& outputs, Verdict& verdict, bool ran)
         } else if (std::string problem; !commitOutput(target, false, problem)) {
             verdict.add(Failure, problem);
         } else {
-            updated.push_back(target.file.path);
+            const std::optional<Moment>& moment = target.file.moment;
+            updated.push_back(quotedName(target.file.path) + ", the picture " +
+                              (!moment                ? std::string("at the end")
+                               : moment->count == 0   ? std::string("right after loading")
+                               : moment->inFrames     ? "after slice " + std::to_string(moment->count)
+                                                      : "after step " + std::to_string(moment->count)));
         }
     }
     for (int index = 0; index < static_cast<int>(outputs.targets.size()); ++index) {
@@ -130,8 +135,8 @@ void commitOutputs(RunOutputs& outputs, Verdict& verdict, bool ran)
             verdict.add(Failure, problem);
         }
     }
-    for (const std::string& path : updated) {
-        verdict.messages->say("wrote " + quotedName(path));
+    for (const std::string& written : updated) {
+        verdict.messages->say("wrote " + written);
     }
     if (!outputs.updates.empty() && !keepUpdates) {
         verdict.messages->say("--update wrote nothing: the run failed, and the expected pictures stay as they were");
@@ -166,7 +171,7 @@ RunOutcome runOnce(const Options& options, const Console& console, Messages& mes
         outcome.why = verdict.status == Success && !ended.empty() ? ended : verdict.why;
         for (const PictureCheck& check : checkpoints.pictures) {
             if (!check.differenceText.empty()) {
-                outcome.differences.push_back(check.line + "\n" + check.differenceText);
+                outcome.differences.push_back(check.differenceText);
             }
         }
         outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -283,17 +288,15 @@ void writeUsageReport(const std::string& reportPath, const std::vector<std::stri
     options.reportPath = reportPath;
     RunOutputs outputs = resolveOutputs(options, console);
     OutputTarget& report = outputs.targets.front();
-    // Any word may name a file the user meant as an input: none is written over.
+    // Any other word may name a file the user meant as an input: none is written over.
+    std::size_t naming = 0;
     for (const std::string& word : words) {
         const std::size_t equals = word.starts_with("--") ? word.find('=') : std::string::npos;
-        const std::string named = equals == std::string::npos ? word : word.substr(equals + 1);
-        const Place place = locate(named);
-        if (named == reportPath || !place.exists || !place.identity) {
-            continue;
-        }
-        if (report.place.identity && *place.identity == *report.place.identity && !report.quiet) {
-            return;
-        }
+        const Place place = locate(equals == std::string::npos ? word : word.substr(equals + 1));
+        naming += place.identity && report.place.identity && *place.identity == *report.place.identity ? 1 : 0;
+    }
+    if (naming > 1 && !report.quiet) {
+        return;
     }
     if (report.kind == TargetKind::StandardOutput || report.kind == TargetKind::StandardError ||
         findConflict(fileUsesOf(options, outputs))) {

@@ -18,8 +18,8 @@ constexpr std::array<StatusRow, 7> Statuses = {{
      "different units and turn out to come in the wrong order ends the run where that shows."},
     {Failure, "a file could not be read or written",
      "The ROM image, an expected picture or an expected state cannot be read or holds no such "
-     "thing, or an output cannot be written. Each is found before the first step, but an output "
-     "that fails as it is written."},
+     "thing, or an output cannot be written. All of these are found before the first step, but for "
+     "an output that fails while it is written (on a full disk, say)."},
     {StrictStop, "--strict, and the machine met what it cannot do",
      "`--strict` met an instruction that matches none of this machine's, or a ROM image longer "
      "than what loads."},

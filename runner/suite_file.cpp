@@ -53,13 +53,13 @@ std::optional<std::vector<SuiteLine>> splitSuiteLines(std::string_view text, std
                 ++k;
             }
         } else if (c == '\\') {
-            inWord = true;
             const bool crlf = k + 2 < text.size() && text[k + 1] == '\r' && text[k + 2] == '\n';
             if (crlf || (k + 1 < text.size() && text[k + 1] == '\n')) {
                 k += crlf ? 2 : 1; // the line goes on
                 ++number;
                 endWord();
             } else if (k + 1 < text.size()) {
+                inWord = true;
                 word += text[++k];
             }
         } else if (c == '\'' || c == '"') {

@@ -2,6 +2,7 @@
 // reloads the ROM image by its path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -34,6 +35,9 @@ TEST(RunnerCommandLine, AUsageErrorIsOneLineThenTheWayToHelp)
     const std::string poke = "ADDR=BYTE (hexadecimal, ADDR 0-7FFF, BYTE 0-FF)";
     const std::string screen = "FILE.txt, FILE.png or -, then @ and a moment if any";
     const std::string expected = "FILE.txt or FILE.png, then @ and a moment if any";
+    const std::string seconds = "a number of seconds above 0, such as 10 or 2.5";
+    const std::string memory =
+        "ADDR=HEXBYTES (ADDR 0-7FFF, two hexadecimal digits a byte, within memory), then @ and a moment if any";
     const std::vector<UsageErrorCase> cases = {
         {{"--steps"}, "option '--steps' needs a value: N"},
         {{"--steps", "x"}, notA("--steps", "x", "a number of steps")},
@@ -109,10 +113,53 @@ TEST(RunnerCommandLine, AUsageErrorIsOneLineThenTheWayToHelp)
          "--trace and --tones both name standard output (-); one output at most may"},
         {{"--report", "-", "--screen", "-"},
          "--screen and --report both name standard output (-); one output at most may"},
+        // The ends and limits of a run.
+        {{"--timeout", "0"}, notA("--timeout", "0", seconds)},
+        {{"--timeout", "-1"}, notA("--timeout", "-1", seconds)},
+        {{"--timeout", "1e3"}, notA("--timeout", "1e3", seconds)},
+        {{"--timeout", "2."}, notA("--timeout", "2.", seconds)},
+        {{"--timeout", ".5"}, notA("--timeout", ".5", seconds)},
+        {{"--timeout"}, "option '--timeout' needs a value: SECONDS"},
+        // A moment after the run's last step or slice, in the same unit, never comes.
+        {{"--screen", "a.txt@11"}, "option '--screen': the moment 11 of 'a.txt' comes after the run's last step, 10"},
+        {{"--expect-screen", "a.png@4f", "--frames", "3"},
+         "option '--expect-screen': the moment 4f of 'a.png' comes after the run's last slice, 3"},
+        {{"--expect-memory", "300=00@11"},
+         "option '--expect-memory': the moment 11 of '300=00@11' comes after the run's last step, 10"},
+        {{"--hold", "5@11-20"}, "option '--hold': 5@11-20 begins after the run's last step, 10: it never presses its key"},
+        {{"--hold", "5@4f-5f", "--frames", "3"},
+         "option '--hold': 5@4f-5f begins after the run's last slice, 3: it never presses its key"},
+        // Expected results.
+        {{"--update"}, "--update needs --expect-screen: it writes the expected pictures"},
+        {{"--expect-state"}, "option '--expect-state' needs a value: FILE[@WHEN]"},
+        {{"--expect-state", "-"}, notA("--expect-state", "-", "FILE, then @ and a moment if any")},
+        {{"--expect-memory", "300=1"}, notA("--expect-memory", "300=1", memory)},
+        {{"--expect-memory", "300="}, notA("--expect-memory", "300=", memory)},
+        {{"--expect-memory", "8000=00"}, notA("--expect-memory", "8000=00", memory)},
+        {{"--expect-memory", "7FFF=0000"}, notA("--expect-memory", "7FFF=0000", memory)},
+        {{"--expect-memory", "300=4G"}, notA("--expect-memory", "300=4G", memory)},
+        {{"--expect-memory", "300=42@x"}, notA("--expect-memory", "300=42@x", memory)},
+        // What goes only beside --suite.
+        {{"-j", "2"}, "option '--jobs' needs --suite"},
+        {{"--junit", "j.xml"}, "option '--junit' needs --suite"},
+        {{"--tap"}, "option '--tap' needs --suite"},
+        {{"--suite", "s.txt", "--jobs", "0"}, notA("--jobs", "0", "a number of jobs from 1 to 256")},
+        {{"--suite", "s.txt", "-j257"}, notA("--jobs", "257", "a number of jobs from 1 to 256")},
+        {{"--suite", "s.txt", "--trace", "t.txt"},
+         "option '--trace' goes on the tests' lines of the suite file, not beside --suite"},
+        {{"--suite", "s.txt", "--benchmark"},
+         "option '--benchmark' goes on the tests' lines of the suite file, not beside --suite"},
+        {{"--suite", "s.txt", rom}, "with --suite, each test names its ROM image on its line: not '" + rom + "'"},
     };
     for (UsageErrorCase c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
-        c.arguments.push_back("--steps=10"); // nothing may run: every run here would be short
+        // Nothing may run, and every run here would be short; a suite takes no bound.
+        const bool bounded = std::none_of(c.arguments.begin(), c.arguments.end(), [](const std::string& word) {
+            return word.starts_with("--frames") || word.starts_with("--suite");
+        });
+        if (bounded) {
+            c.arguments.push_back("--steps=10");
+        }
         const ToolResult result = runTool(c.arguments);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.err, "lumvexor-headless: " + c.line +

@@ -102,17 +102,42 @@ TEST(RunnerExpectedScreen, TextThatDiffersGivesStatus3AndTheFirstPixelRowByRow)
     }
 }
 
-TEST(RunnerExpectedScreen, TextWithWindowsLineEndsMatches)
+struct EditedTextCase {
+    const char* name;
+    std::string before;  // the byte-order mark, or nothing
+    std::string lineEnd; // of every line
+    std::string after;   // after the last line
+};
+
+TEST(RunnerExpectedScreen, TextAsEditorsLeaveItMatches)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("glyph.ch8", glyphRom(HighRes));
     ASSERT_EQ(runToHalt(rom, {"--screen", scratch.file("right.txt")}).status, 0);
-    std::string crlf;
-    for (const std::string& line : linesOf(scratch.read("right.txt"))) {
-        crlf += line + "\r\n";
+    const std::vector<EditedTextCase> cases = {
+        {"Windows line ends", "", "\r\n", ""},
+        {"a byte-order mark", "\xEF\xBB\xBF", "\n", ""},
+        {"an empty line at the end", "", "\n", "\n"},
+        {"empty lines at the end, Windows line ends", "", "\r\n", "\r\n\r\n"},
+        {"all of them", "\xEF\xBB\xBF", "\r\n", "\r\n"},
+    };
+    for (const EditedTextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.before;
+        for (const std::string& line : linesOf(scratch.read("right.txt"))) {
+            text += line + c.lineEnd;
+        }
+        const std::string expected = scratch.write("edited.txt", bytesOf(text + c.after));
+        const ToolResult result = runToHalt(rom, {"--expect-screen", expected});
+        EXPECT_EQ(result.status, 0) << result.err;
     }
-    const std::string expected = scratch.write("crlf.txt", bytesOf(crlf));
-    EXPECT_EQ(runToHalt(rom, {"--expect-screen", expected}).status, 0);
+    // A blank line among the rows is no such picture, and says where.
+    std::vector<std::string> rows = linesOf(scratch.read("right.txt"));
+    rows.insert(rows.begin() + 10, "");
+    const std::string gap = scratch.write("gap.txt", bytesOf(textOf(rows)));
+    const ToolResult broken = runToHalt(rom, {"--expect-screen", gap});
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.err, "lumvexor-headless: " + gap + ": 128 x 65 pixels; a picture is 64 x 32 or 128 x 64\n");
 }
 
 struct PngDifferenceCase {
@@ -223,6 +248,11 @@ TEST(RunnerExpectedScreen, AFileThatHoldsNoSuchPictureGivesStatus1AndOneLineOfWh
     std::string boastful = png;
     boastful.insert(boastful.find("IEND") - 4, std::string("\x7F\x00\x00\x25tEXtDisplay mode", 20));
 
+    // A display mode that is none of this machine's.
+    QImage renamed(QString::fromStdString(scratch.file("right.png")), "PNG");
+    renamed.setText("Display mode", "256 x 192");
+    ASSERT_TRUE(renamed.save(QString::fromStdString(scratch.file("renamed.png")), "PNG"));
+
     const std::vector<UnreadableCase> cases = {
         {"empty.txt", "", "0 x 0 pixels; a picture is 64 x 32 or 128 x 64"},
         {"narrow.txt", textOf(std::vector<std::string>(32, std::string(63, '.'))),
@@ -235,6 +265,7 @@ TEST(RunnerExpectedScreen, AFileThatHoldsNoSuchPictureGivesStatus1AndOneLineOfWh
         {"small.png", scratch.read("small.png"), "100 x 50 pixels; a picture is 512 x 280, 128 x 64 or 64 x 32"},
         {"cut.png", png.substr(0, png.size() / 2), "a broken PNG image: the file ends too early"},
         {"boastful.png", boastful, "a broken PNG image: the file ends too early"},
+        {"mode.png", scratch.read("renamed.png"), "its display mode '256 x 192' is none of this machine's (64 x 32, 128 x 64)"},
     };
     for (const UnreadableCase& c : cases) {
         SCOPED_TRACE(c.name);
