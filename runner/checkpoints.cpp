@@ -20,33 +20,6 @@ using Task = Checkpoints::Task;
 // Far larger than any state a file holds.
 constexpr std::size_t MaxStateFileSize = 1 << 16;
 
-// "step 300", "slice 20".
-std::string momentPhrase(const Moment& moment)
-{
-    return (moment.inFrames ? "slice " : "step ") + std::to_string(moment.count);
-}
-
-// What a line calls what was taken at a moment: "the picture", "the picture after
-// step 300", "the picture right after loading".
-std::string subjectOf(const std::string& what, const std::optional<Moment>& moment)
-{
-    if (!moment) {
-        return what;
-    }
-    return moment->count == 0 ? what + " right after loading" : what + " after " + momentPhrase(*moment);
-}
-
-std::string hexBytes(const std::vector<std::uint8_t>& bytes)
-{
-    std::string text;
-    for (const std::uint8_t byte : bytes) {
-        char digits[3];
-        std::snprintf(digits, sizeof digits, "%02X", byte);
-        text += digits;
-    }
-    return text;
-}
-
 // Whether the file at `path` is a PNG of the machine's own size, by its header.
 bool isMachineSizePng(const std::string& path)
 {
@@ -86,13 +59,13 @@ void comparePicture(Checkpoints& c, PictureCheck& check, const Screen& screen)
         c.verdict->add(Failure, problem);
         return;
     }
-    check.comparison = compareScreen(screen, *expected, check.file.path, subjectOf("the picture", check.file.moment));
+    check.comparison = compareScreen(screen, *expected, check.file.path, takenAt("the picture", check.file.moment));
     check.line = check.comparison.line;
     if (check.comparison.matches) {
         return;
     }
     c.verdict->add(PictureDiffers, check.line);
-    check.differenceText = subjectOf("the picture", check.file.moment) + " and " + quotedName(check.file.path) +
+    check.differenceText = takenAt("the picture", check.file.moment) + " and " + quotedName(check.file.path) +
                            ":\n" + differenceText(screen, *expected);
     if (!c.differingRun) {
         c.differingRun = screen;
@@ -132,7 +105,7 @@ void takeTask(Checkpoints& c, const Task& task, const lumvexor::Machine& machine
         StateCheck& check = c.states[task.index];
         check.reached = true;
         check.differences = stateDifferences(check.expected, machine.state, steps);
-        const std::string subject = subjectOf("the state", check.file.moment) + " differs from " +
+        const std::string subject = takenAt("the state", check.file.moment) + " differs from " +
                                     quotedName(check.file.path) + ": ";
         for (const std::string& difference : check.differences) {
             c.verdict->add(PictureDiffers, subject + difference);
@@ -152,7 +125,7 @@ void takeTask(Checkpoints& c, const Task& task, const lumvexor::Machine& machine
             return;
         }
         const auto first = expected.address + static_cast<std::int32_t>(differs.first - check.found.begin());
-        check.line = subjectOf("the memory at " + addressText(expected.address), expected.moment) + " is " +
+        check.line = takenAt("the memory at " + addressText(expected.address), expected.moment) + " is " +
                      hexBytes(check.found) + ", not " + hexBytes(expected.bytes) + "; the first difference at " +
                      addressText(first);
         c.verdict->add(PictureDiffers, check.line);

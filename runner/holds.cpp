@@ -17,12 +17,6 @@ int scanCodeOf(std::uint8_t key)
     return binding->scanCode;
 }
 
-// "step 300", "slice 20".
-std::string momentPhrase(const Moment& moment)
-{
-    return (moment.inFrames ? "slice " : "step ") + std::to_string(moment.count);
-}
-
 } // namespace
 
 HoldSchedule::HoldSchedule(const std::vector<KeyHold>& holds)
@@ -76,11 +70,12 @@ std::optional<std::string> HoldSchedule::handle(Host& host, const Event& event, 
     return std::nullopt;
 }
 
-std::optional<std::string> HoldSchedule::atStep(Host& host, std::uint64_t step, std::uint64_t frame)
+std::optional<std::string> HoldSchedule::handleDue(Host& host, const std::vector<Event>& events, std::size_t& next,
+                                                   std::uint64_t until, std::uint64_t step, std::uint64_t frame)
 {
     std::optional<std::string> problem;
-    while (nextStepEvent_ < stepEvents_.size() && stepEvents_[nextStepEvent_].at <= step) {
-        auto line = handle(host, stepEvents_[nextStepEvent_++], step, frame);
+    while (next < events.size() && events[next].at <= until) {
+        auto line = handle(host, events[next++], step, frame);
         if (line && !problem) {
             problem = std::move(line);
         }
@@ -88,16 +83,14 @@ std::optional<std::string> HoldSchedule::atStep(Host& host, std::uint64_t step, 
     return problem;
 }
 
+std::optional<std::string> HoldSchedule::atStep(Host& host, std::uint64_t step, std::uint64_t frame)
+{
+    return handleDue(host, stepEvents_, nextStepEvent_, step, step, frame);
+}
+
 std::optional<std::string> HoldSchedule::atSlice(Host& host, std::uint64_t frame, std::uint64_t step)
 {
-    std::optional<std::string> problem;
-    while (nextFrameEvent_ < frameEvents_.size() && frameEvents_[nextFrameEvent_].at <= frame) {
-        auto line = handle(host, frameEvents_[nextFrameEvent_++], step, frame);
-        if (line && !problem) {
-            problem = std::move(line);
-        }
-    }
-    return problem;
+    return handleDue(host, frameEvents_, nextFrameEvent_, frame, step, frame);
 }
 
 } // namespace runner

@@ -45,6 +45,9 @@ private:
     };
 
     std::optional<std::string> handle(Host& host, const Event& event, std::uint64_t step, std::uint64_t frame);
+    // The events of one unit due by `until`, in order; the first problem among them.
+    std::optional<std::string> handleDue(Host& host, const std::vector<Event>& events, std::size_t& next,
+                                         std::uint64_t until, std::uint64_t step, std::uint64_t frame);
 
     std::vector<KeyHold> holds_;
     std::vector<bool> pressed_;

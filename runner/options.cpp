@@ -7,6 +7,19 @@ std::string momentText(const Moment& moment)
     return std::to_string(moment.count) + (moment.inFrames ? "f" : "");
 }
 
+std::string momentPhrase(const Moment& moment)
+{
+    return (moment.inFrames ? "slice " : "step ") + std::to_string(moment.count);
+}
+
+std::string takenAt(const std::string& what, const std::optional<Moment>& moment)
+{
+    if (!moment) {
+        return what;
+    }
+    return moment->count == 0 ? what + " right after loading" : what + " after " + momentPhrase(*moment);
+}
+
 std::vector<NamedFile> outputsOf(const Options& options)
 {
     std::vector<NamedFile> outputs;

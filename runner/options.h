@@ -31,6 +31,11 @@ struct Moment {
 
 // As written on the command line: "300", "20f".
 std::string momentText(const Moment& moment);
+// As a line says it: "step 300", "slice 20".
+std::string momentPhrase(const Moment& moment);
+// What was taken at a moment, as a line calls it: "the picture", "the picture after
+// step 300", "the picture right after loading"; the end where there is no moment.
+std::string takenAt(const std::string& what, const std::optional<Moment>& moment);
 
 // Keypad key `key` is held from moment `from` to moment `to`, both included: from
 // that step, or the first step of that slice, to that step, or the last of that slice.

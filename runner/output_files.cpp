@@ -192,21 +192,22 @@ bool prepareOutput(OutputTarget& target, std::string& problem)
             problem = cannotWrite(target, errno);
             return false;
         }
-        return true;
+        return target.ready = true;
     case TargetKind::Fifo:
     case TargetKind::Device:
+        if (S_ISDIR(place.mode)) {
+            problem = cannotWrite(target, EISDIR);
+            return false;
+        }
         if (!S_ISFIFO(place.mode) && !S_ISCHR(place.mode) && !S_ISBLK(place.mode)) {
-            problem = cannotWrite(target, S_ISDIR(place.mode) ? EISDIR : EINVAL);
-            if (!S_ISDIR(place.mode)) {
-                problem = "cannot write " + quotedName(target.file.path) + ": not a file, a FIFO or a device";
-            }
+            problem = "cannot write " + quotedName(target.file.path) + ": not a file, a FIFO or a device";
             return false;
         }
         if (::access(place.path.c_str(), W_OK) != 0) {
             problem = cannotWrite(target, errno);
             return false;
         }
-        return true;
+        return target.ready = true;
     case TargetKind::File:
         break;
     }
@@ -229,7 +230,7 @@ bool prepareOutput(OutputTarget& target, std::string& problem)
         ::fchmod(descriptor, place.mode & 07777);
     }
     ::close(descriptor);
-    return true;
+    return target.ready = true;
 }
 
 bool openOutputFile(OutputTarget& target, OutputFile& output, std::string& problem)
@@ -305,7 +306,7 @@ bool writeWholeOutput(OutputTarget& target, std::string_view bytes, std::string&
 
 bool commitOutput(OutputTarget& target, bool removeStale, std::string& problem)
 {
-    if (target.kind != TargetKind::File) {
+    if (target.kind != TargetKind::File || !target.ready) {
         return true;
     }
     if (!target.written) {

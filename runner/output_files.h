@@ -71,6 +71,7 @@ struct OutputTarget {
     bool quiet = false;
     bool existed = false; // a regular file was there before the run
     std::string temporary; // beside the place, while the run goes on
+    bool ready = false;    // prepared: it may be written
     bool written = false;
     int descriptor = -1; // of a standard stream
 };
@@ -123,10 +124,10 @@ bool closeOutputFile(OutputFile& output, std::string& problem);
 // A prepared target written whole; false with the problem.
 bool writeWholeOutput(OutputTarget& target, std::string_view bytes, std::string& problem);
 
-// After the run: a written regular file is put in place. One that was not written
-// goes, and with `removeStale` so does the file of an earlier run at its name, so
-// that nothing misleads a script that reads it. False, with the problem, when the
-// file cannot be put in place.
+// After the run: a written regular file is put in place. One that was made ready but
+// not written goes, and with `removeStale` so does the file of an earlier run at its
+// name, so that nothing misleads a script that reads it; one that could not be made
+// ready is left alone. False, with the problem, when the file cannot be put in place.
 bool commitOutput(OutputTarget& target, bool removeStale, std::string& problem);
 
 // The new file beside the target goes, and the target stays as it was.

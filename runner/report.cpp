@@ -68,17 +68,6 @@ Json stateJson(const StateCheck& check)
     };
 }
 
-std::string hexBytes(const std::vector<std::uint8_t>& bytes)
-{
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (const std::uint8_t byte : bytes) {
-        text += Digits[byte >> 4];
-        text += Digits[byte & 0xF];
-    }
-    return text;
-}
-
 Json memoryJson(const MemoryCheck& check)
 {
     return {

@@ -124,7 +124,7 @@ void traceStep(Stepping& s, std::uint64_t step, const OpcodeText& op, OutputFile
 
 // One step with all that may watch it: the trace, the tones' step, the ends of
 // --until-halt and --strict. True when the run ends with it.
-bool watchfulStep(Stepping& s, std::uint64_t step, std::uint64_t frame)
+bool watchfulStep(Stepping& s, std::uint64_t step)
 {
     Machine& machine = s.machine;
     const RunPlan& plan = s.plan;
@@ -160,7 +160,6 @@ bool watchfulStep(Stepping& s, std::uint64_t step, std::uint64_t frame)
         endRun(s, RunEnd::StrictStop, machine.state.shortfalls.firstUnrecognisedAddress);
         return true;
     }
-    (void)frame;
     return false;
 }
 
@@ -173,7 +172,7 @@ bool makeStep(Stepping& s, std::uint64_t step, std::uint64_t frame)
     }
     bool ends = false;
     if constexpr (Watchful) {
-        ends = watchfulStep(s, step, frame);
+        ends = watchfulStep(s, step);
     } else {
         lumvexor::executeStep(s.machine);
     }
@@ -241,11 +240,12 @@ RunResult runMachine(Machine& machine, Host& host, const RunPlan& plan)
     if (plan.timeoutSeconds) {
         s.deadline = s.start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*plan.timeoutSeconds));
     }
-    // Right after loading, before the first step.
-    for (auto* moments : {&s.stepMoments, &s.frameMoments}) {
-        std::size_t& next = moments == &s.stepMoments ? s.nextStepMoment : s.nextFrameMoment;
-        if (next < moments->size() && (*moments)[next] == 0) {
-            takeMoment(*plan.checkpoints, machine, {0, moments == &s.frameMoments}, 0);
+    // Right after loading, before the first step: moment 0 of either unit.
+    for (const bool inFrames : {false, true}) {
+        const std::vector<std::uint64_t>& moments = inFrames ? s.frameMoments : s.stepMoments;
+        std::size_t& next = inFrames ? s.nextFrameMoment : s.nextStepMoment;
+        if (next < moments.size() && moments[next] == 0) {
+            takeMoment(*plan.checkpoints, machine, {0, inFrames}, 0);
             ++next;
         }
     }

@@ -118,12 +118,8 @@ void commitOutputs(RunOutputs& outputs, Verdict& verdict, bool ran)
         } else if (std::string problem; !commitOutput(target, false, problem)) {
             verdict.add(Failure, problem);
         } else {
-            const std::optional<Moment>& moment = target.file.moment;
-            updated.push_back(quotedName(target.file.path) + ", the picture " +
-                              (!moment                ? std::string("at the end")
-                               : moment->count == 0   ? std::string("right after loading")
-                               : moment->inFrames     ? "after slice " + std::to_string(moment->count)
-                                                      : "after step " + std::to_string(moment->count)));
+            updated.push_back(quotedName(target.file.path) + ", " +
+                              (target.file.moment ? takenAt("the picture", target.file.moment) : "the picture at the end"));
         }
     }
     for (int index = 0; index < static_cast<int>(outputs.targets.size()); ++index) {
@@ -192,12 +188,12 @@ RunOutcome runOnce(const Options& options, const Console& console, Messages& mes
         if (std::string problem; !prepareOutput(target, problem)) {
             verdict.add(Failure, problem);
             ready = false;
-            if (&target == outputs.at(outputs.report)) {
-                outputs.report = -1;
-            }
         }
     }
     OutputTarget* report = outputs.at(outputs.report);
+    if (report != nullptr && !report->ready) {
+        report = nullptr;
+    }
     if (!ready) {
         commitOutputs(outputs, verdict, false);
         if (report != nullptr) {

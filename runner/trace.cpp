@@ -110,4 +110,14 @@ std::string instructionText(std::uint16_t instruction)
     return text;
 }
 
+std::string hexBytes(const std::vector<std::uint8_t>& bytes)
+{
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        text += HexDigits[byte >> 4];
+        text += HexDigits[byte & 0xF];
+    }
+    return text;
+}
+
 } // namespace runner

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/execution.h"
 #include "core/machine_state.h"
@@ -42,5 +43,7 @@ char* writeToneRequest(char* out, std::uint64_t step, int rate);
 std::string addressText(std::int32_t address);
 // An instruction's two bytes as its four characters: "00E0".
 std::string instructionText(std::uint16_t instruction);
+// Bytes as two hexadecimal digits each: "4217".
+std::string hexBytes(const std::vector<std::uint8_t>& bytes);
 
 } // namespace runner

@@ -345,6 +345,10 @@ TEST(RunnerReport, TellsHowTheRunWentFieldByField)
     EXPECT_EQ(registers["soundTimer"], 0);
     EXPECT_TRUE(registers["delayTimer"].is_number());
     EXPECT_LT(registers["delayTimer"].get<double>(), 0.0);
+    // Written as the trace and --state write it, digit for digit.
+    const std::string delay = printed17g(registers["delayTimer"].get<double>());
+    EXPECT_EQ(delay, printed17g(delayAfterPause(20.0)));
+    EXPECT_NE(result.out.find("\"delayTimer\": " + delay + ",\n"), std::string::npos) << result.out;
     EXPECT_EQ(report["states"], Json::array());
     EXPECT_EQ(report["memory"], Json::array());
     EXPECT_EQ(report.size(), 12u) << "no field left unchecked";

@@ -150,5 +150,24 @@ TEST(RunnerProcess, ASignalStopsTheRunAndPutsNoOutputInPlace)
     }
 }
 
+// Root writes every file whatever its permissions say, so as root the run is made
+// as the user nobody.
+TEST(RunnerProcess, AnOutputThatMayNotBeWrittenIsLeftAsItWas)
+{
+    const ScratchFolder scratch;
+    std::filesystem::permissions(scratch.path(), std::filesystem::perms::all);
+    const std::string rom = scratch.write("seven.ch8", sevenRom());
+    const std::string locked = scratch.write("locked.txt", {'o', 'l', 'd'});
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+    const ToolResult result =
+        runToolProcess({"--until-halt", "--trace", locked, "--memory", scratch.file("memory.bin"), rom}, {},
+                       ::geteuid() == 0);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "lumvexor-headless: cannot write '" + locked + "': Permission denied\n");
+    EXPECT_EQ(scratch.read("locked.txt"), "old");
+    EXPECT_EQ(namesIn(scratch.path()), (std::vector<std::string>{"locked.txt", "seven.ch8"}));
+}
+
 } // namespace
 } // namespace runner_test
