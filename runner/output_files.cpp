@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -238,7 +237,6 @@ bool openOutputFile(OutputTarget& target, OutputFile& output, std::string& probl
     output.shownAs = target.file.path;
     output.used = 0;
     output.error = 0;
-    target.written = true;
     switch (target.kind) {
     case TargetKind::StandardOutput:
     case TargetKind::StandardError:
@@ -301,7 +299,8 @@ bool writeWholeOutput(OutputTarget& target, std::string_view bytes, std::string&
         return false;
     }
     writeToOutputFile(*output, bytes);
-    return closeOutputFile(*output, problem);
+    target.written = closeOutputFile(*output, problem);
+    return target.written;
 }
 
 bool commitOutput(OutputTarget& target, bool removeStale, std::string& problem)

@@ -72,7 +72,7 @@ struct OutputTarget {
     bool existed = false; // a regular file was there before the run
     std::string temporary; // beside the place, while the run goes on
     bool ready = false;    // prepared: it may be written
-    bool written = false;
+    bool written = false;  // whole: what was written all reached the file
     int descriptor = -1; // of a standard stream
 };
 
@@ -100,6 +100,7 @@ struct OutputFile {
 };
 
 // Opens a prepared target for writing, from its beginning; false with the problem.
+// Once all of it is written and closed, the target is `written`.
 bool openOutputFile(OutputTarget& target, OutputFile& output, std::string& problem);
 
 // Where the next line goes: at most OutputFile::MaxLine characters may be written

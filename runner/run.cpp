@@ -79,6 +79,8 @@ bool holdKeys(Stepping& s, std::uint64_t step, std::uint64_t frame)
     auto problem = s.holds.atStep(s.host, step, frame);
     s.nextHoldStep = s.holds.nextStep();
     if (problem) {
+        // The run ends before this step.
+        s.result.steps = step - 1;
         s.result.problem = std::move(*problem);
         endRun(s, RunEnd::BadHold, s.machine.state.PC);
         return false;
@@ -176,7 +178,6 @@ bool makeStep(Stepping& s, std::uint64_t step, std::uint64_t frame)
     } else {
         lumvexor::executeStep(s.machine);
     }
-    s.result.steps = step;
     if (step == s.nextAfterStep || (ends && s.nextStepMoment < s.stepMoments.size() &&
                                     s.stepMoments[s.nextStepMoment] == step)) {
         ends = afterStep(s, step) || ends;
@@ -198,7 +199,7 @@ void runSlices(Stepping& s, std::uint64_t frames)
         bool ends = false;
         std::int32_t count = 0;
         for (; lumvexor::sliceGoesOn(s.machine.host, count) && !ends; ++count) {
-            ends = makeStep<Watchful>(s, s.result.steps + 1, frame);
+            ends = makeStep<Watchful>(s, ++s.result.steps, frame);
         }
         if (!lumvexor::sliceGoesOn(s.machine.host, count)) {
             while (s.nextFrameMoment < s.frameMoments.size() && s.frameMoments[s.nextFrameMoment] <= frame) {
@@ -212,14 +213,18 @@ void runSlices(Stepping& s, std::uint64_t frames)
     }
 }
 
+// The count of steps made is kept in the loop and written down once it ends: the loop
+// the benchmark times does nothing else between two steps but look for what is due.
 template <bool Watchful>
 void runSteps(Stepping& s, std::uint64_t steps)
 {
     for (std::uint64_t step = 1; step <= steps; ++step) {
         if (makeStep<Watchful>(s, step, 0)) {
+            s.result.steps = s.result.end == RunEnd::BadHold ? step - 1 : step;
             return;
         }
     }
+    s.result.steps = steps;
 }
 
 } // namespace

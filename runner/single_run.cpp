@@ -225,8 +225,13 @@ RunOutcome runOnce(const Options& options, const Console& console, Messages& mes
     host.messages = &messages; // the program's own message boxes, as they come
     const RunResult result = runMachine(*machine, host, plan);
     host.messages = nullptr;
-    for (OutputFile* output : {trace.get(), tones.get()}) {
-        if (!closeOutputFile(*output, problem)) {
+    for (const auto& [index, output] : {std::pair{outputs.trace, trace.get()}, std::pair{outputs.tones, tones.get()}}) {
+        if (output->descriptor < 0) {
+            continue;
+        }
+        if (closeOutputFile(*output, problem)) {
+            outputs.at(index)->written = true;
+        } else {
             verdict.add(Failure, problem);
         }
     }

@@ -28,8 +28,9 @@ std::string hostname()
     return ::gethostname(name, sizeof name - 1) == 0 && name[0] != '\0' ? std::string(name) : "localhost";
 }
 
-// No test writes standard output, which carries the suite's results, or a file that
-// another test reads or writes; nor the suite file or the JUnit file.
+// No test writes standard output or standard error, which carry the suite's own
+// lines, or a file that another test reads or writes; nor the suite file or the
+// JUnit file.
 std::optional<std::string> findSuiteConflict(const std::vector<SuiteTest>& tests, const Options& options,
                                              const OutputTarget* junit, const Console& console)
 {
@@ -42,12 +43,15 @@ std::optional<std::string> findSuiteConflict(const std::vector<SuiteTest>& tests
         for (FileUse& use : fileUsesOf(test.options, outputs, test.name)) {
             if (!use.stream.empty()) {
                 return "test '" + test.name + "': " + namedFileText(use.file) + " writes " + std::string(use.stream) +
-                       ", which carries the suite's results; a test writes files";
+                       ", which the suite keeps for its own lines; a test writes files";
             }
             uses.push_back(std::move(use));
         }
     }
     if (junit != nullptr) {
+        if (junit->kind == TargetKind::StandardOutput) {
+            return "--junit " + shownName(junit->file.path) + " writes standard output, which carries the suite's lines";
+        }
         uses.push_back({"", junit->file, junit->place.identity, true, junit->quiet, "", true});
     }
     // Inputs before outputs, in the order of the file.
@@ -160,14 +164,13 @@ int runSuite(const Options& options, const Console& console, Messages& messages)
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const auto threads = static_cast<unsigned>(std::min<std::size_t>(options.jobs.value_or(cores), tests->size()));
     std::vector<TestResult> results;
-    std::string standardOutput = options.tap ? tapHead(tests->size()) : "";
     int outputError = 0;
     const auto print = [&](const std::string& text) {
         if (outputError == 0 && !writeAll(console.out, text)) {
             outputError = errno;
         }
     };
-    print(standardOutput);
+    print(options.tap ? tapHead(tests->size()) : "");
     {
         TestPool pool(*tests, console, threads);
         while (auto result = pool.next()) {

@@ -114,6 +114,25 @@ TEST(RunnerProcess, AFullDiskIsStatus1WhateverWasWritten)
     }
 }
 
+TEST(RunnerProcess, AFileThatFillsUpAsItIsWrittenIsPutInPlaceNeverHalf)
+{
+    // Files may grow to 4 KiB only (ulimit -f counts blocks of 512 bytes), and the
+    // signal that would end the program is ignored: a write past it fails as on a
+    // full disk. The trace of 100000 steps is far longer; the report is not.
+    const ScratchFolder scratch;
+    scratch.write("loop.ch8", romOf({0x7001, 0x1200}));
+    scratch.write("trace.txt", {'o', 'l', 'd'});
+    const ToolResult result =
+        runToolInShell("ulimit -f 8; trap '' XFSZ; exec \"$0\" \"$@\"",
+                       {"--trace", "trace.txt", "--report", "report.json", "loop.ch8"}, scratch.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "lumvexor-headless: cannot write 'trace.txt': File too large\n");
+    EXPECT_EQ(namesIn(scratch.path()), (std::vector<std::string>{"loop.ch8", "report.json"}));
+    const Json report = Json::parse(scratch.read("report.json"));
+    EXPECT_EQ(report["status"], 1);
+    EXPECT_EQ(report["why"], "cannot write 'trace.txt': File too large");
+}
+
 TEST(RunnerProcess, ASignalStopsTheRunAndPutsNoOutputInPlace)
 {
     const ScratchFolder scratch;

@@ -342,6 +342,12 @@ TEST(RunnerSuite, NoTestWritesAFileThatAnotherReadsOrWrites)
         {"the JUnit file", "a --state junit.xml seven.ch8\n",
          "test 'a': --state junit.xml and --junit junit.xml are one file; each output needs its own"},
     };
+    // The JUnit file on standard output would go among the suite's lines.
+    folder.suite("a seven.ch8\n");
+    const ToolResult junit = runTool({"--suite", "suite.txt", "--junit", "-"}, folder.scratch.path());
+    EXPECT_EQ(junit.status, 2);
+    EXPECT_EQ(junit.err, "lumvexor-headless: --junit - writes standard output, which carries the suite's lines\n"
+                         "lumvexor-headless: Try 'lumvexor-headless --help'.\n");
     std::filesystem::create_directory(folder.scratch.path() / "sub");
     for (const SharedFileCase& c : cases) {
         SCOPED_TRACE(c.name);
