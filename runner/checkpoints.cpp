@@ -64,7 +64,7 @@ void comparePicture(Checkpoints& c, PictureCheck& check, const Screen& screen)
     if (check.comparison.matches) {
         return;
     }
-    c.verdict->add(PictureDiffers, check.line);
+    c.verdict->add(Differs, check.line);
     check.differenceText = takenAt("the picture", check.file.moment) + " and " + quotedName(check.file.path) +
                            ":\n" + differenceText(screen, *expected);
     if (!c.differingRun) {
@@ -80,7 +80,6 @@ void takeTask(Checkpoints& c, const Task& task, const lumvexor::Machine& machine
     case Kind::Screen: {
         const PictureFile& file = c.options->screens[task.index];
         OutputTarget& target = *c.outputs->at(c.outputs->screens[task.index]);
-        c.screensWritten[task.index] = true;
         if (!writePicture(target, file.format, screenOf(machine), false, problem)) {
             c.verdict->add(Failure, problem);
         }
@@ -108,7 +107,7 @@ void takeTask(Checkpoints& c, const Task& task, const lumvexor::Machine& machine
         const std::string subject = takenAt("the state", check.file.moment) + " differs from " +
                                     quotedName(check.file.path) + ": ";
         for (const std::string& difference : check.differences) {
-            c.verdict->add(PictureDiffers, subject + difference);
+            c.verdict->add(Differs, subject + difference);
         }
         return;
     }
@@ -128,7 +127,7 @@ void takeTask(Checkpoints& c, const Task& task, const lumvexor::Machine& machine
         check.line = takenAt("the memory at " + addressText(expected.address), expected.moment) + " is " +
                      hexBytes(check.found) + ", not " + hexBytes(expected.bytes) + "; the first difference at " +
                      addressText(first);
-        c.verdict->add(PictureDiffers, check.line);
+        c.verdict->add(Differs, check.line);
         return;
     }
     }
@@ -150,7 +149,6 @@ bool prepareCheckpoints(Checkpoints& c, const Options& options, Verdict& verdict
     c.options = &options;
     c.verdict = &verdict;
     c.outputs = &outputs;
-    c.screensWritten.assign(options.screens.size(), false);
     bool ready = true;
     for (std::size_t k = 0; k < options.screens.size(); ++k) {
         addTask(c, options.screens[k].moment, Kind::Screen, k);
@@ -259,7 +257,7 @@ void sayUnreached(Checkpoints& c, const std::string& ended)
         } else if (task.kind == Kind::Memory) {
             c.memory[task.index].line = line;
         }
-        c.verdict->add(PictureDiffers, line);
+        c.verdict->add(Differs, line);
     }
 }
 

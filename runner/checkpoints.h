@@ -55,7 +55,6 @@ struct Checkpoints {
     std::vector<PictureCheck> pictures;
     std::vector<StateCheck> states;
     std::vector<MemoryCheck> memory;
-    std::vector<bool> screensWritten; // per --screen
     // The first picture that differs, for --diff.
     std::optional<Screen> differingRun;
     std::optional<ExpectedPicture> differingExpected;

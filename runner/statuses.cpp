@@ -28,7 +28,7 @@ constexpr std::array<StatusRow, 7> Statuses = {{
     {NoHalt, "no halt within the bound",
      "`--until-halt`, and the steps or frames ran out before the program halted, exited or "
      "waited for a key."},
-    {PictureDiffers, "a picture, state or memory differs",
+    {Differs, "a picture, state or memory differs",
      "A picture, the state or memory differs from what was expected, or the run ended before "
      "the moment of one of them."},
     {Success, "success",

@@ -16,7 +16,7 @@ enum ExitStatus {
     Success = 0,
     Failure = 1,
     UsageError = 2,
-    PictureDiffers = 3,
+    Differs = 3,
     NoHalt = 4,
     StrictStop = 5,
     TimedOut = 6,
