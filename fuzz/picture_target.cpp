@@ -2,6 +2,7 @@
 // which come from other people's repositories. The same bytes go to both readers:
 // as a text picture and as a PNG image. A picture read back is written again and
 // must give what was read; a file that holds none gets a reason in one line.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,11 +13,11 @@
 
 namespace {
 
-using namespace headless_runner;
+using namespace runner;
 using lumvexor::fuzz::fail;
 
-constexpr int ScreenWidth = 512;
-constexpr int ScreenHeight = 280;
+// The screen's picture, and the machine's own in either mode.
+constexpr PictureSize Sizes[] = {{512, 280}, {128, 64}, {64, 32}};
 
 void checkReason(const std::string& problem, const char* reader)
 {
@@ -25,9 +26,13 @@ void checkReason(const std::string& problem, const char* reader)
     }
 }
 
-// The text as the writer would have written it: "\r\n" as "\n", and a newline at the end.
+// The text as the writer would have written it: no byte-order mark, "\r\n" as "\n",
+// a newline at the end and no empty line after it.
 std::string asWritten(std::string_view text)
 {
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
     std::string lines;
     for (std::size_t k = 0; k < text.size(); ++k) {
         if (!(text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n')) {
@@ -39,6 +44,9 @@ std::string asWritten(std::string_view text)
     }
     if (!lines.empty() && lines.back() != '\n') {
         lines += '\n';
+    }
+    while (lines.ends_with("\n\n")) {
+        lines.pop_back();
     }
     return lines;
 }
@@ -64,18 +72,20 @@ void checkText(std::string_view bytes)
 void checkPng(std::string_view bytes)
 {
     std::string problem;
-    const auto picture = decodePng(bytes, ScreenWidth, ScreenHeight, problem);
+    const auto picture = decodePng(bytes, Sizes, problem);
     if (!picture) {
         checkReason(problem, "PNG");
         return;
     }
     const toolkit::raster::Image& image = picture->image;
-    if (image.width != ScreenWidth || image.height != ScreenHeight ||
-        image.pixels.size() != static_cast<std::size_t>(ScreenWidth * ScreenHeight)) {
+    const bool known = std::any_of(std::begin(Sizes), std::end(Sizes), [&](const PictureSize& size) {
+        return image.width == size.width && image.height == size.height;
+    });
+    if (!known || image.pixels.size() != static_cast<std::size_t>(image.width * image.height)) {
         fail("a PNG picture read as %d x %d pixels", image.width, image.height);
     }
     const std::string again = encodePng(image, picture->displayMode);
-    const auto reread = decodePng(again, ScreenWidth, ScreenHeight, problem);
+    const auto reread = decodePng(again, Sizes, problem);
     if (!reread) {
         fail("a PNG picture written again cannot be read: %s", problem.c_str());
     }

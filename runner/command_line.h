@@ -1,102 +1,71 @@
 #pragma once
 
-// The command line of lumvexor-headless, read from one table of options that also
-// prints the usage text: what to run, for how long, with which keys held and bytes
-// poked, what to write down and what the picture must show.
+// The command line of lumvexor-headless and the lines of a suite file, read from one
+// table of options (runner/option_table.cpp), which also gives the usage text, the
+// manual page's list of options and the README's table (runner/reference.h).
 
-#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "core/host_values.h"
+#include "runner/options.h"
 
-namespace headless_runner {
+namespace runner {
 
-inline constexpr std::uint64_t DefaultSteps = 100000;
-inline constexpr std::uint32_t DefaultSeed = 1;
-inline constexpr std::int32_t MaxSpeed = 10000;
-
-// A moment of the run, written N for a step and Nf for a slice (a frame, with
-// --frames). Steps and slices are counted from 1; a picture at 0 of either shows
-// the machine right after loading.
-struct Moment {
-    std::uint64_t count = 0;
-    bool inFrames = false;
-
-    bool operator==(const Moment&) const = default;
+// Where an option may be given: on the command line of one run, on a test's line of
+// a suite file, or on the command line beside --suite (for every test).
+enum Where : unsigned {
+    OnCommandLine = 1,
+    InSuiteFile = 2,
+    WithSuite = 4,
 };
 
-// As written on the command line: "300", "20f".
-std::string momentText(const Moment& moment);
-
-// Keypad key `key` is held from moment `from` to moment `to`, both included: from
-// that step, or the first step of that slice, to that step, or the last of that slice.
-struct KeyHold {
-    std::uint8_t key; // 0 .. 16
-    Moment from;
-    Moment to;
+// A suite's lines name their files relative to the suite file's folder.
+struct ReadContext {
+    std::string folder; // empty: as given
 };
 
-// `value` written at `address` after the load, before the first step.
-struct Poke {
-    std::int32_t address; // 0 .. 0x7FFF
-    std::uint8_t value;
+// One option: its name (and a short one, if any), the value it takes (empty for a
+// flag), what a bad value was expected to be, its lines of the usage text, its
+// description for the manual page and the README (in the markup of
+// runner/reference.h), where it may be given, and where its value goes.
+struct OptionRow {
+    std::string_view name;
+    std::string_view shortName;
+    std::string_view value;
+    std::string_view expected;
+    std::string_view usage;
+    std::string_view description;
+    unsigned where;
+    bool (*read)(Options& options, std::string_view value, const ReadContext& context); // false: a bad value
 };
 
-enum class PictureFormat { Text, Png };
+std::span<const OptionRow> optionTable();
 
-// A picture file, its format told by its name, and the moment it shows: the end
-// of the run when none is given.
-struct PictureFile {
-    std::string path; // "-": the text picture on standard output
-    PictureFormat format;
-    std::optional<Moment> moment;
+// The ROM image, the one word that is no option, as the usage text, the manual page
+// and the README describe it.
+inline constexpr std::string_view RomOperand = "ROM";
+std::string_view romOperandDescription();
+
+// What the whole command line is, before the words are read.
+struct CommandLineSource {
+    Where where = OnCommandLine;
+    ReadContext context;
 };
 
-struct Options {
-    std::optional<std::string> romPath; // the built-in program runs without one
-    std::uint64_t steps = DefaultSteps;
-    std::optional<std::uint64_t> frames; // counted in slices instead of steps
-    std::int32_t speed = lumvexor::NormalSpeed; // steps per slice at the start
-    bool untilHalt = false;
-    bool strict = false;
-    std::uint32_t seed = DefaultSeed;
-    std::vector<KeyHold> holds;
-    std::vector<Poke> pokes;
-    std::string tracePath; // empty: none; "-": standard output, as for every output
-    std::string tonesPath;
-    std::vector<PictureFile> screens;
-    std::vector<PictureFile> expectedScreens;
-    std::string diffPath;
-    std::string memoryPath;
-    std::string statePath;
-    std::string reportPath;
-    bool benchmark = false;
-    bool help = false;
-    bool version = false;
-};
-
-// The file name that stands for standard output.
-inline constexpr std::string_view StandardOutputName = "-";
-
-// A file the run writes, with the option that names it.
-struct NamedOutput {
-    std::string_view option;
-    std::string path;
-};
-
-// Every output the options name, in the order of the table.
-std::vector<NamedOutput> outputsOf(const Options& options);
-
-// The options of argv[1 ..]. An option given twice takes its last value, but
-// --hold, --poke, --screen and --expect-screen add one more each time. Nothing,
-// with the reason in one line in `problem`, when the command line is not understood.
-std::optional<Options> parseCommandLine(std::span<char* const> arguments, std::string& problem);
+// The options of the words after the program's name, or of a suite's line after the
+// test's name. An option given twice takes its last value, but those that may be
+// given more than once add one more each time. Nothing, with the reason in one line
+// in `problem`, when the words are not understood.
+std::optional<Options> parseCommandLine(std::span<const std::string> words, const CommandLineSource& source,
+                                        std::string& problem);
 
 // The usage text, printed from the table, ending in a newline.
 std::string usageText();
 
-} // namespace headless_runner
+// The last value of `option` among the words, or nothing: for the report of a
+// command line that could not be read.
+std::optional<std::string> lastValueOf(std::span<const std::string> words, std::string_view option);
+
+} // namespace runner

@@ -1,17 +1,13 @@
 #include "runner/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 
-#include "runner/command_line.h"
-
-namespace headless_runner {
+namespace runner {
 
 namespace {
 
@@ -38,22 +34,18 @@ std::string escaped(const std::string& path)
     return text;
 }
 
-std::string cannotWrite(const std::string& path, int error)
-{
-    return "cannot write " + quotedName(path) + ": " + std::strerror(error);
-}
+// Closes the descriptor when it goes.
+struct Descriptor {
+    int number = -1;
+    ~Descriptor()
+    {
+        if (number >= 0) {
+            ::close(number);
+        }
+    }
+};
 
 } // namespace
-
-bool hasEnding(std::string_view name, std::string_view ending)
-{
-    return name.size() >= ending.size() &&
-           std::equal(ending.begin(), ending.end(), name.end() - static_cast<long>(ending.size()),
-                      [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) ==
-                                 std::tolower(static_cast<unsigned char>(b));
-                      });
-}
 
 std::string quotedName(const std::string& path)
 {
@@ -62,51 +54,75 @@ std::string quotedName(const std::string& path)
 
 std::string shownName(const std::string& path)
 {
-    const bool plain = !path.empty() && path.find_first_of(" \"'\\") == std::string::npos &&
-                       escaped(path) == path;
+    const bool plain = !path.empty() && path.find_first_of(" \"'\\") == std::string::npos && escaped(path) == path;
     return plain ? path : quotedName(path);
+}
+
+std::string namedFileText(const NamedFile& file)
+{
+    return file.role == FileRole::RomImage ? "the ROM image " + shownName(file.path)
+                                           : std::string(file.option) + " " + shownName(file.path);
+}
+
+std::string systemReason(int error)
+{
+    char buffer[256];
+    // The GNU strerror_r, which may return a text of its own instead of the buffer.
+    return ::strerror_r(error, buffer, sizeof buffer);
 }
 
 std::optional<std::string> whyUnreadable(const std::string& path)
 {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
-        return std::strerror(errno);
+        return systemReason(errno);
     }
     if (S_ISDIR(status.st_mode)) {
-        return std::strerror(EISDIR);
+        return systemReason(EISDIR);
     }
     if (!S_ISREG(status.st_mode)) {
         return "not a regular file";
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return std::strerror(errno);
+    if (::access(path.c_str(), R_OK) != 0) {
+        return systemReason(errno);
     }
-    std::fclose(file);
     return std::nullopt;
 }
 
-bool readInputFile(const std::string& path, std::size_t maxSize, std::string& bytes,
-                   std::string& problem)
+bool readInputFile(const std::string& path, std::size_t maxSize, std::string& bytes, std::string& problem)
 {
     if (const auto why = whyUnreadable(path)) {
         problem = shownName(path) + ": " + *why;
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        problem = shownName(path) + ": " + std::strerror(errno);
+    // O_NONBLOCK: a FIFO put there since the look above is opened without waiting.
+    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    struct stat status {};
+    if (file.number < 0 || ::fstat(file.number, &status) != 0) {
+        problem = shownName(path) + ": " + systemReason(errno);
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        problem = shownName(path) + ": not a regular file";
         return false;
     }
     bytes.resize(maxSize + 1);
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        problem = shownName(path) + ": " + std::strerror(EIO);
-        return false;
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::read(file.number, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            problem = shownName(path) + ": " + systemReason(errno);
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
     }
+    bytes.resize(filled);
     if (bytes.size() > maxSize) {
         problem = shownName(path) + ": more than " + std::to_string(maxSize) + " bytes";
         return false;
@@ -114,96 +130,4 @@ bool readInputFile(const std::string& path, std::size_t maxSize, std::string& by
     return true;
 }
 
-bool sameFile(const std::string& a, const std::string& b)
-{
-    struct stat first {};
-    struct stat second {};
-    const bool firstExists = ::stat(a.c_str(), &first) == 0;
-    const bool secondExists = ::stat(b.c_str(), &second) == 0;
-    if (firstExists && secondExists) {
-        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-    }
-    if (firstExists || secondExists) {
-        return false;
-    }
-    std::error_code error;
-    const auto canonical = [&error](const std::string& path) {
-        return std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
-    };
-    const auto canonicalA = canonical(a);
-    const auto canonicalB = canonical(b);
-    return !error && canonicalA == canonicalB;
-}
-
-bool openOutputFile(OutputFile& output, const std::string& path, std::string& problem)
-{
-    output.path = path;
-    output.used = 0;
-    output.error = 0;
-    if (path == StandardOutputName) {
-        output.file = stdout;
-        output.ownsFile = false;
-        return true;
-    }
-    output.file = std::fopen(path.c_str(), "wb");
-    output.ownsFile = output.file != nullptr;
-    if (output.file == nullptr) {
-        problem = cannotWrite(path, errno);
-        return false;
-    }
-    return true;
-}
-
-namespace {
-
-void writeBytes(OutputFile& output, const char* bytes, std::size_t size)
-{
-    errno = 0;
-    if (size > 0 && output.file != nullptr && std::fwrite(bytes, 1, size, output.file) != size &&
-        output.error == 0) {
-        output.error = errno != 0 ? errno : EIO;
-    }
-}
-
-} // namespace
-
-void flushOutputFile(OutputFile& output)
-{
-    writeBytes(output, output.buffer.data(), output.used);
-    output.used = 0;
-}
-
-bool closeOutputFile(OutputFile& output, std::string& problem)
-{
-    if (output.file == nullptr) {
-        return true;
-    }
-    flushOutputFile(output);
-    errno = 0;
-    if (std::fflush(output.file) != 0 && output.error == 0) {
-        output.error = errno != 0 ? errno : EIO;
-    }
-    if (output.ownsFile && std::fclose(output.file) != 0 && output.error == 0) {
-        output.error = errno != 0 ? errno : EIO;
-    }
-    output.file = nullptr;
-    if (output.error != 0) {
-        problem = output.path == StandardOutputName
-                      ? std::string("cannot write standard output: ") + std::strerror(output.error)
-                      : cannotWrite(output.path, output.error);
-        return false;
-    }
-    return true;
-}
-
-bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& problem)
-{
-    const auto output = std::make_unique<OutputFile>();
-    if (!openOutputFile(*output, path, problem)) {
-        return false;
-    }
-    writeBytes(*output, bytes.data(), bytes.size());
-    return closeOutputFile(*output, problem);
-}
-
-} // namespace headless_runner
+} // namespace runner

@@ -3,10 +3,11 @@
 #include <png.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
-namespace headless_runner {
+namespace runner {
 
 namespace {
 
@@ -31,8 +32,14 @@ std::string shownCharacter(char c)
     return code;
 }
 
+// The lines of a text picture: after a UTF-8 byte-order mark, each without its "\n"
+// or "\r\n", without the empty lines at the end.
 std::vector<std::string_view> linesOf(std::string_view text)
 {
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(ByteOrderMark)) {
+        text.remove_prefix(ByteOrderMark.size());
+    }
     std::vector<std::string_view> lines;
     while (!text.empty()) {
         const std::size_t end = std::min(text.find('\n'), text.size());
@@ -43,8 +50,13 @@ std::vector<std::string_view> linesOf(std::string_view text)
         lines.push_back(line);
         text.remove_prefix(std::min(end + 1, text.size()));
     }
+    while (!lines.empty() && lines.back().empty()) {
+        lines.pop_back();
+    }
     return lines;
 }
+
+std::string sizesText(std::span<const PictureSize> sizes);
 
 // What libpng's calls share with the callbacks below. It lives outside the
 // functions that call setjmp, so a longjmp out of libpng leaves it intact.
@@ -118,7 +130,7 @@ bool chunksFitInFile(std::string_view bytes, std::size_t signatureSize)
 // The libpng calls of one decoding, into objects of the caller's: nothing in this
 // frame needs a destructor when libpng's error handler longjmps back here. False
 // with the reason in the session's message.
-bool decodeInto(png_structp png, png_infop info, PngSession& session, int width, int height,
+bool decodeInto(png_structp png, png_infop info, PngSession& session, std::span<const PictureSize> sizes,
                 PngPicture& picture, std::vector<std::uint8_t>& pixels, std::vector<png_bytep>& rows)
 {
     if (setjmp(png_jmpbuf(png)) != 0) {
@@ -132,13 +144,19 @@ bool decodeInto(png_structp png, png_infop info, PngSession& session, int width,
     png_read_info(png, info);
     const png_uint_32 foundWidth = png_get_image_width(png, info);
     const png_uint_32 foundHeight = png_get_image_height(png, info);
-    if (foundWidth != static_cast<png_uint_32>(width) || foundHeight != static_cast<png_uint_32>(height)) {
-        std::snprintf(session.message, sizeof session.message, "%lu x %lu pixels; a picture is %d x %d",
+    const auto size = std::find_if(sizes.begin(), sizes.end(), [&](const PictureSize& s) {
+        return foundWidth == static_cast<png_uint_32>(s.width) && foundHeight == static_cast<png_uint_32>(s.height);
+    });
+    if (size == sizes.end()) {
+        std::snprintf(session.message, sizeof session.message, "%lu x %lu pixels; a picture is %s",
                       static_cast<unsigned long>(foundWidth), static_cast<unsigned long>(foundHeight),
-                      width, height);
+                      sizesText(sizes).c_str());
         session.sizeDiffers = true;
         return false;
     }
+    const int width = size->width;
+    const int height = size->height;
+    picture.image = toolkit::raster::makeImage(width, height);
     // Every colour type becomes 8-bit RGB.
     png_set_expand(png);
     png_set_strip_16(png);
@@ -188,6 +206,17 @@ bool encodeInto(png_structp png, png_infop info, PngSession& session, const Imag
     return true;
 }
 
+// "512 x 280, 128 x 64 or 64 x 32".
+std::string sizesText(std::span<const PictureSize> sizes)
+{
+    std::string text;
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        text += (k == 0 ? "" : k + 1 == sizes.size() ? " or " : ", ") + std::to_string(sizes[k].width) + " x " +
+                std::to_string(sizes[k].height);
+    }
+    return text;
+}
+
 } // namespace
 
 std::string displayModeName(const FrameBuffer& frameBuffer)
@@ -197,13 +226,19 @@ std::string displayModeName(const FrameBuffer& frameBuffer)
 
 std::string pictureText(const FrameBuffer& frameBuffer)
 {
-    std::string text;
-    text.reserve(static_cast<std::size_t>((frameBuffer.columns + 1) * frameBuffer.rows));
-    for (std::int32_t y = 0; y < frameBuffer.rows; ++y) {
-        for (std::int32_t x = 0; x < frameBuffer.columns; ++x) {
-            text += lumvexor::pixelAt(frameBuffer, x, y) == lumvexor::PixelLit ? '#' : '.';
+    // Filled in place: thousands of checkpoints write one each.
+    const auto columns = static_cast<std::size_t>(frameBuffer.columns);
+    const auto rows = static_cast<std::size_t>(frameBuffer.rows);
+    std::string text((columns + 1) * rows, '.');
+    for (std::size_t y = 0; y < rows; ++y) {
+        char* line = text.data() + y * (columns + 1);
+        for (std::size_t x = 0; x < columns; ++x) {
+            // The pixels are kept column by column.
+            if (frameBuffer.pixels[x * rows + y] == lumvexor::PixelLit) {
+                line[x] = '#';
+            }
         }
-        text += '\n';
+        line[columns] = '\n';
     }
     return text;
 }
@@ -275,7 +310,23 @@ std::string encodePng(const Image& image, const std::string& displayMode)
     return encoded ? bytes : std::string();
 }
 
-std::optional<PngPicture> decodePng(std::string_view bytes, int width, int height, std::string& problem)
+std::optional<PictureSize> pngSize(std::string_view bytes)
+{
+    constexpr std::size_t HeaderEnd = 24; // the signature, the IHDR chunk's length and type, its width and height
+    if (bytes.size() < HeaderEnd || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0 ||
+        bytes.substr(12, 4) != "IHDR") {
+        return std::nullopt;
+    }
+    const auto* header = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::uint32_t width = bigEndian32(header + 16);
+    const std::uint32_t height = bigEndian32(header + 20);
+    if (width > 1u << 20 || height > 1u << 20) {
+        return std::nullopt;
+    }
+    return PictureSize{static_cast<int>(width), static_cast<int>(height)};
+}
+
+std::optional<PngPicture> decodePng(std::string_view bytes, std::span<const PictureSize> sizes, std::string& problem)
 {
     constexpr std::size_t SignatureSize = 8;
     if (bytes.size() < SignatureSize ||
@@ -299,13 +350,12 @@ std::optional<PngPicture> decodePng(std::string_view bytes, int width, int heigh
         std::snprintf(session.message, sizeof session.message, "no memory to read it");
     }
     const bool decoded =
-        info != nullptr && decodeInto(png, info, session, width, height, picture, pixels, rows);
+        info != nullptr && decodeInto(png, info, session, sizes, picture, pixels, rows);
     png_destroy_read_struct(&png, &info, nullptr);
     if (!decoded) {
         problem = session.sizeDiffers ? session.message : std::string("a broken PNG image: ") + session.message;
         return std::nullopt;
     }
-    picture.image = toolkit::raster::makeImage(width, height);
     for (std::size_t k = 0; k < picture.image.pixels.size(); ++k) {
         const std::uint8_t* rgb = pixels.data() + k * BytesPerPixel;
         picture.image.pixels[k] = static_cast<std::uint32_t>(rgb[0]) << 16 |
@@ -314,4 +364,4 @@ std::optional<PngPicture> decodePng(std::string_view bytes, int width, int heigh
     return picture;
 }
 
-} // namespace headless_runner
+} // namespace runner

@@ -1,127 +1,32 @@
 #include "runner/run.h"
 
 #include <algorithm>
-#include <limits>
+#include <chrono>
 
 #include "core/execution.h"
-#include "core/keypad.h"
 #include "core/timers.h"
+#include "runner/checkpoints.h"
+#include "runner/holds.h"
+#include "runner/host.h"
+#include "runner/output_files.h"
 #include "runner/trace.h"
-#include "toolkit/scripted/scripted.h"
 
-namespace headless_runner {
+namespace runner {
 
 namespace {
 
 using lumvexor::Machine;
-using lumvexor::MachineState;
 using lumvexor::OpcodeText;
+using Clock = std::chrono::steady_clock;
 
-constexpr std::uint64_t Never = std::numeric_limits<std::uint64_t>::max();
+// Steps between two looks at the clock and at the signals: well under a millisecond.
+constexpr std::uint64_t StepsBetweenLooks = 1 << 16;
 
-// A held keypad key is held through its first keyboard binding.
-int scanCodeOf(std::uint8_t key)
+// A jump to the address it stands at (1NNN at NNN, or BNNN whose NNN + V0 is its own
+// address) leaves PC where it was: the program's end, the way test programs end.
+bool isJumpToItself(const OpcodeText& op, std::int32_t address, std::int32_t pcAfter)
 {
-    const auto binding =
-        std::find_if(lumvexor::KeypadMap.begin(), lumvexor::KeypadMap.end(),
-                     [key](const lumvexor::KeyBinding& b) { return b.key == key; });
-    return binding->scanCode;
-}
-
-// Whether a moment has come by `step` of slice `frame`, and whether it has not yet passed.
-bool reached(const Moment& moment, std::uint64_t step, std::uint64_t frame)
-{
-    return (moment.inFrames ? frame : step) >= moment.count;
-}
-bool notPassed(const Moment& moment, std::uint64_t step, std::uint64_t frame)
-{
-    return (moment.inFrames ? frame : step) <= moment.count;
-}
-
-// The held keys, and the next step at which one given in steps goes down or up
-// (Never: none). Those given in slices are looked at again as each slice begins.
-struct HoldSchedule {
-    std::vector<KeyHold> holds;
-    std::uint64_t nextChange = Never;
-    bool inFrames = false;
-};
-
-HoldSchedule makeHoldSchedule(const std::vector<KeyHold>& holds)
-{
-    HoldSchedule schedule{holds, holds.empty() ? Never : 1, false};
-    for (const KeyHold& hold : holds) {
-        schedule.inFrames = schedule.inFrames || hold.from.inFrames || hold.to.inFrames;
-    }
-    return schedule;
-}
-
-// Presses and releases the keys as they stand at `step` of slice `frame`, then
-// finds the next step at which that changes.
-void applyHolds(HoldSchedule& schedule, std::uint64_t step, std::uint64_t frame)
-{
-    for (const KeyHold& hold : schedule.holds) {
-        const bool down =
-            std::any_of(schedule.holds.begin(), schedule.holds.end(), [&](const KeyHold& other) {
-                return other.key == hold.key && reached(other.from, step, frame) &&
-                       notPassed(other.to, step, frame);
-            });
-        scripted::holdScanCode(scanCodeOf(hold.key), down);
-    }
-    std::uint64_t next = Never;
-    for (const KeyHold& hold : schedule.holds) {
-        if (!hold.from.inFrames && hold.from.count > step) {
-            next = std::min(next, hold.from.count);
-        }
-        if (!hold.to.inFrames && hold.to.count >= step && hold.to.count < Never) {
-            next = std::min(next, hold.to.count + 1);
-        }
-    }
-    schedule.nextChange = next;
-}
-
-// Whether a hold may still press a key after `step` of slice `frame`.
-bool holdStillToCome(const HoldSchedule& schedule, std::uint64_t step, std::uint64_t frame)
-{
-    return std::any_of(schedule.holds.begin(), schedule.holds.end(), [&](const KeyHold& hold) {
-        return hold.to.inFrames ? frame <= hold.to.count : step < hold.to.count;
-    });
-}
-
-// The moments at which the screen is taken, each unit in its own order.
-struct ScreenSchedule {
-    std::vector<std::uint64_t> steps;
-    std::vector<std::uint64_t> frames;
-    std::size_t nextStep = 0;
-    std::size_t nextFrame = 0;
-};
-
-ScreenSchedule makeScreenSchedule(const std::vector<Moment>& moments)
-{
-    ScreenSchedule schedule;
-    for (const Moment& moment : moments) {
-        (moment.inFrames ? schedule.frames : schedule.steps).push_back(moment.count);
-    }
-    for (auto* counts : {&schedule.steps, &schedule.frames}) {
-        std::sort(counts->begin(), counts->end());
-        counts->erase(std::unique(counts->begin(), counts->end()), counts->end());
-    }
-    return schedule;
-}
-
-// Takes the screen for every moment of `counts` from `next` on that `count` has reached.
-void takeScreens(const Machine& machine, std::uint64_t count, bool inFrames,
-                 const std::vector<std::uint64_t>& counts, std::size_t& next, RunResult& result)
-{
-    while (next < counts.size() && counts[next] <= count) {
-        result.screens.push_back({{counts[next], inFrames}, screenOf(machine)});
-        ++next;
-    }
-}
-
-// 1NNN at address NNN: the program's end, the way test programs end.
-bool isJumpToItself(const OpcodeText& op, std::int32_t address)
-{
-    return op[0] == '1' && lumvexor::parseHex({op.data() + 1, 3}) == address;
+    return (op[0] == '1' || op[0] == 'B') && pcAfter == address;
 }
 
 bool isKeyWait(const OpcodeText& op)
@@ -129,101 +34,178 @@ bool isKeyWait(const OpcodeText& op)
     return op[0] == 'F' && op[2] == '0' && op[3] == 'A';
 }
 
-// The tone request of this step, if it made one, as "<step> <rate>". A step makes
-// at most one: the sound timer counts down once.
-void recordTone(OutputFile& tones, std::uint64_t step, long long& reported)
+bool isExit(const OpcodeText& op)
 {
-    const long long requests = scripted::toneRequestCount();
-    if (requests == reported) {
-        return;
+    return op[0] == '0' && op[1] == '0' && op[2] == 'F' && op[3] == 'D';
+}
+
+// What the steps of one run share beside the machine.
+struct Stepping {
+    Stepping(Machine& m, Host& h, const RunPlan& p) : machine(m), host(h), plan(p), holds(p.holds) {}
+
+    Machine& machine;
+    Host& host;
+    const RunPlan& plan;
+    HoldSchedule holds;
+    std::vector<std::uint64_t> stepMoments;
+    std::vector<std::uint64_t> frameMoments;
+    std::size_t nextStepMoment = 0;
+    std::size_t nextFrameMoment = 0;
+    std::uint64_t nextHoldStep = Never;  // before the step
+    std::uint64_t nextAfterStep = Never; // after the step: a moment or a look at the clock
+    std::uint64_t nextLook = StepsBetweenLooks;
+    Clock::time_point start = Clock::now();
+    std::optional<Clock::time_point> deadline;
+    DelayTimerText delayText;
+    RunResult result;
+};
+
+void endRun(Stepping& s, RunEnd end, std::int32_t address)
+{
+    s.result.end = end;
+    s.result.endAddress = address;
+}
+
+void planAfterStep(Stepping& s)
+{
+    const std::uint64_t moment =
+        s.nextStepMoment < s.stepMoments.size() ? s.stepMoments[s.nextStepMoment] : Never;
+    s.nextAfterStep = std::min(moment, s.nextLook);
+}
+
+// Presses and lets go the keys due at `step`; false when a hold turns out never to press.
+bool holdKeys(Stepping& s, std::uint64_t step, std::uint64_t frame)
+{
+    auto problem = s.holds.atStep(s.host, step, frame);
+    s.nextHoldStep = s.holds.nextStep();
+    if (problem) {
+        // The run ends before this step.
+        s.result.steps = step - 1;
+        s.result.problem = std::move(*problem);
+        endRun(s, RunEnd::BadHold, s.machine.state.PC);
+        return false;
     }
-    reported = requests;
-    char* out = writeToneRequest(lineStart(tones), step, scripted::lastToneRequest().rate);
-    *out++ = '\n';
-    commitLine(tones, out);
+    return true;
+}
+
+// The moments reached by `step`, and the clock and the signals when it is time to look.
+// True when the run ends here.
+bool afterStep(Stepping& s, std::uint64_t step)
+{
+    while (s.nextStepMoment < s.stepMoments.size() && s.stepMoments[s.nextStepMoment] <= step) {
+        takeMoment(*s.plan.checkpoints, s.machine, {s.stepMoments[s.nextStepMoment++], false}, step);
+    }
+    bool ends = false;
+    if (step >= s.nextLook) {
+        s.nextLook = step + StepsBetweenLooks;
+        if (stopSignal().load(std::memory_order_relaxed) != 0) {
+            endRun(s, RunEnd::Interrupted, s.machine.state.PC);
+            ends = true;
+        } else if (s.deadline && Clock::now() >= *s.deadline) {
+            endRun(s, RunEnd::Timeout, s.machine.state.PC);
+            ends = true;
+        }
+    }
+    planAfterStep(s);
+    return ends;
 }
 
 // Executes instruction `op` at PC and writes its line: the state before it, and the
 // random byte it drew if it is a CXNN that drew one.
-void traceStep(Machine& machine, std::uint64_t step, const OpcodeText& op, OutputFile& trace,
-               DelayTimerText& delayText)
+void traceStep(Stepping& s, std::uint64_t step, const OpcodeText& op, OutputFile& trace)
 {
-    char* out = writeTraceState(lineStart(trace), step, machine.state, op, delayText);
-    const long drawsBefore = scripted::randomDraws();
-    lumvexor::executeStep(machine);
-    if (op[0] == 'C' && scripted::randomDraws() != drawsBefore) {
-        out = writeRandomByte(out, static_cast<std::uint8_t>(scripted::lastRandomByte()));
+    char* out = writeTraceState(lineStart(trace), step, s.machine.state, op, s.delayText);
+    const std::uint64_t drawsBefore = s.host.randomDraws;
+    lumvexor::executeStep(s.machine);
+    if (op[0] == 'C' && s.host.randomDraws != drawsBefore) {
+        out = writeRandomByte(out, static_cast<std::uint8_t>(s.host.lastRandomByte));
     }
     *out++ = '\n';
     commitLine(trace, out);
 }
 
-// What the steps of one run share beside the machine.
-struct Stepping {
-    const RunPlan& plan;
-    HoldSchedule holds;
-    ScreenSchedule screens;
-    DelayTimerText delayText;
-    long long tonesReported;
-    RunResult result;
-};
-
-void endRun(RunResult& result, RunEnd end, std::int32_t address)
+// One step with all that may watch it: the trace, the tones' step, the ends of
+// --until-halt and --strict. True when the run ends with it.
+bool watchfulStep(Stepping& s, std::uint64_t step)
 {
-    result.end = end;
-    result.endAddress = address;
-}
-
-// The next step, in slice `frame`; true when the run ends with it.
-bool makeStep(Machine& machine, Stepping& s, std::uint64_t frame)
-{
+    Machine& machine = s.machine;
     const RunPlan& plan = s.plan;
-    const std::uint64_t step = ++s.result.steps;
-    if (step == s.holds.nextChange) {
-        applyHolds(s.holds, step, frame);
-    }
     // A step that the delay timer takes executes nothing.
     const bool executes = !lumvexor::delayTimerHolds(machine.state);
     const std::int32_t address = machine.state.PC;
     const OpcodeText op = lumvexor::instructionAtPC(machine.state);
+    s.host.step = step;
+    if (plan.untilHalt && executes && isExit(op)) {
+        // The program's exit ends the run in place of the restart.
+        if (plan.trace != nullptr) {
+            char* out = writeTraceState(lineStart(*plan.trace), step, machine.state, op, s.delayText);
+            *out++ = '\n';
+            commitLine(*plan.trace, out);
+        }
+        endRun(s, RunEnd::Exit, address);
+        return true;
+    }
     if (plan.trace != nullptr && executes) {
-        traceStep(machine, step, op, *plan.trace, s.delayText);
+        traceStep(s, step, op, *plan.trace);
     } else {
         lumvexor::executeStep(machine);
     }
-    if (plan.tones != nullptr) {
-        recordTone(*plan.tones, step, s.tonesReported);
+    if (plan.untilHalt && executes && isJumpToItself(op, address, machine.state.PC)) {
+        endRun(s, RunEnd::Halt, address);
+        return true;
+    }
+    if (plan.untilHalt && executes && isKeyWait(op) && machine.state.PC == address && !s.holds.stillToCome()) {
+        endRun(s, RunEnd::KeyWait, address);
+        return true;
+    }
+    if (plan.strict && machine.state.shortfalls.unrecognisedInstructions != 0) {
+        endRun(s, RunEnd::StrictStop, machine.state.shortfalls.firstUnrecognisedAddress);
+        return true;
+    }
+    return false;
+}
+
+// Step number `step`, in slice `frame`; true when the run ends with it.
+template <bool Watchful>
+bool makeStep(Stepping& s, std::uint64_t step, std::uint64_t frame)
+{
+    if (step == s.nextHoldStep && !holdKeys(s, step, frame)) {
+        return true;
     }
     bool ends = false;
-    if (plan.untilHalt && executes && isJumpToItself(op, address)) {
-        endRun(s.result, RunEnd::Halt, address);
-        ends = true;
-    } else if (plan.untilHalt && executes && isKeyWait(op) && machine.state.PC == address &&
-               !holdStillToCome(s.holds, step, frame)) {
-        endRun(s.result, RunEnd::KeyWait, address);
-        ends = true;
-    } else if (plan.strict && machine.state.shortfalls.unrecognisedInstructions != 0) {
-        endRun(s.result, RunEnd::StrictStop, machine.state.shortfalls.firstUnrecognisedAddress);
-        ends = true;
+    if constexpr (Watchful) {
+        ends = watchfulStep(s, step);
+    } else {
+        lumvexor::executeStep(s.machine);
     }
-    takeScreens(machine, step, false, s.screens.steps, s.screens.nextStep, s.result);
+    if (step == s.nextAfterStep || (ends && s.nextStepMoment < s.stepMoments.size() &&
+                                    s.stepMoments[s.nextStepMoment] == step)) {
+        ends = afterStep(s, step) || ends;
+    }
     return ends;
 }
 
-void runSlices(Machine& machine, Stepping& s, std::uint64_t frames)
+template <bool Watchful>
+void runSlices(Stepping& s, std::uint64_t frames)
 {
     for (std::uint64_t frame = 1; frame <= frames; ++frame) {
         s.result.frames = frame;
-        if (s.holds.inFrames) {
-            applyHolds(s.holds, s.result.steps + 1, frame);
+        const std::uint64_t firstStep = s.result.steps + 1;
+        if (auto problem = s.holds.atSlice(s.host, frame, firstStep)) {
+            s.result.problem = std::move(*problem);
+            endRun(s, RunEnd::BadHold, s.machine.state.PC);
+            return;
         }
         bool ends = false;
         std::int32_t count = 0;
-        for (; lumvexor::sliceGoesOn(machine.host, count) && !ends; ++count) {
-            ends = makeStep(machine, s, frame);
+        for (; lumvexor::sliceGoesOn(s.machine.host, count) && !ends; ++count) {
+            ends = makeStep<Watchful>(s, ++s.result.steps, frame);
         }
-        if (!lumvexor::sliceGoesOn(machine.host, count)) {
-            takeScreens(machine, frame, true, s.screens.frames, s.screens.nextFrame, s.result);
+        if (!lumvexor::sliceGoesOn(s.machine.host, count)) {
+            while (s.nextFrameMoment < s.frameMoments.size() && s.frameMoments[s.nextFrameMoment] <= frame) {
+                takeMoment(*s.plan.checkpoints, s.machine, {s.frameMoments[s.nextFrameMoment++], true},
+                           s.result.steps);
+            }
         }
         if (ends) {
             return;
@@ -231,23 +213,15 @@ void runSlices(Machine& machine, Stepping& s, std::uint64_t frames)
     }
 }
 
-// Nothing to look at between the steps but the held keys and the screens: the loop
-// the benchmark times.
-void runPlainSteps(Machine& machine, Stepping& s, std::uint64_t steps)
+// The count of steps made is kept in the loop and written down once it ends: the loop
+// the benchmark times does nothing else between two steps but look for what is due.
+template <bool Watchful>
+void runSteps(Stepping& s, std::uint64_t steps)
 {
-    const std::vector<std::uint64_t>& screenSteps = s.screens.steps;
-    const auto nextScreen = [&] {
-        return s.screens.nextStep < screenSteps.size() ? screenSteps[s.screens.nextStep] : Never;
-    };
-    std::uint64_t screenStep = nextScreen();
     for (std::uint64_t step = 1; step <= steps; ++step) {
-        if (step == s.holds.nextChange) {
-            applyHolds(s.holds, step, 0);
-        }
-        lumvexor::executeStep(machine);
-        if (step == screenStep) {
-            takeScreens(machine, step, false, screenSteps, s.screens.nextStep, s.result);
-            screenStep = nextScreen();
+        if (makeStep<Watchful>(s, step, 0)) {
+            s.result.steps = s.result.end == RunEnd::BadHold ? step - 1 : step;
+            return;
         }
     }
     s.result.steps = steps;
@@ -255,25 +229,44 @@ void runPlainSteps(Machine& machine, Stepping& s, std::uint64_t steps)
 
 } // namespace
 
-RunResult runMachine(Machine& machine, const RunPlan& plan)
+std::atomic<int>& stopSignal()
 {
-    Stepping s{plan, makeHoldSchedule(plan.holds), makeScreenSchedule(plan.screenMoments), {},
-               scripted::toneRequestCount(), {}};
-    // Right after loading, before the first step.
-    takeScreens(machine, 0, false, s.screens.steps, s.screens.nextStep, s.result);
-    takeScreens(machine, 0, true, s.screens.frames, s.screens.nextFrame, s.result);
-    if (plan.frames) {
-        runSlices(machine, s, *plan.frames);
-    } else if (!plan.untilHalt && !plan.strict && plan.trace == nullptr && plan.tones == nullptr) {
-        runPlainSteps(machine, s, plan.steps);
-    } else {
-        while (s.result.steps < plan.steps && !makeStep(machine, s, 0)) {
+    static std::atomic<int> signal{0};
+    return signal;
+}
+
+RunResult runMachine(Machine& machine, Host& host, const RunPlan& plan)
+{
+    Stepping s(machine, host, plan);
+    if (plan.checkpoints != nullptr) {
+        s.stepMoments = momentsOf(*plan.checkpoints, false);
+        s.frameMoments = momentsOf(*plan.checkpoints, true);
+    }
+    if (plan.timeoutSeconds) {
+        s.deadline = s.start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*plan.timeoutSeconds));
+    }
+    // Right after loading, before the first step: moment 0 of either unit.
+    for (const bool inFrames : {false, true}) {
+        const std::vector<std::uint64_t>& moments = inFrames ? s.frameMoments : s.stepMoments;
+        std::size_t& next = inFrames ? s.nextFrameMoment : s.nextStepMoment;
+        if (next < moments.size() && moments[next] == 0) {
+            takeMoment(*plan.checkpoints, machine, {0, inFrames}, 0);
+            ++next;
         }
+    }
+    s.nextHoldStep = s.holds.nextStep();
+    planAfterStep(s);
+    const bool watchful = plan.untilHalt || plan.strict || plan.trace != nullptr || host.tones != nullptr;
+    if (plan.frames) {
+        watchful ? runSlices<true>(s, *plan.frames) : runSlices<false>(s, *plan.frames);
+    } else {
+        watchful ? runSteps<true>(s, plan.steps) : runSteps<false>(s, plan.steps);
     }
     if (s.result.end == RunEnd::Bound) {
         s.result.endAddress = machine.state.PC;
     }
+    s.result.seconds = std::chrono::duration<double>(Clock::now() - s.start).count();
     return std::move(s.result);
 }
 
-} // namespace headless_runner
+} // namespace runner

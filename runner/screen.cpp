@@ -1,12 +1,15 @@
 #include "runner/screen.h"
 
+#include <array>
+#include <cstdio>
 #include <memory>
+#include <mutex>
 
 #include "runner/files.h"
 #include "shell/presentation.h"
 #include "toolkit/common/drawing.h"
 
-namespace headless_runner {
+namespace runner {
 
 namespace {
 
@@ -14,6 +17,9 @@ using lumvexor::FrameBuffer;
 using lumvexor::ScreenHeight;
 using lumvexor::ScreenWidth;
 using toolkit::raster::Image;
+
+// A PNG picture is the screen's or the machine's, in either mode.
+constexpr std::array<PictureSize, 3> PictureSizes = {{{ScreenWidth, ScreenHeight}, {128, 64}, {64, 32}}};
 
 // Far larger than any picture --screen writes; a larger file is none of them.
 constexpr std::size_t MaxPictureFileSize = 4 << 20;
@@ -28,6 +34,29 @@ constexpr std::uint32_t Black = 0x000000;
 int scaleOf(const FrameBuffer& frameBuffer)
 {
     return ScreenWidth / frameBuffer.columns;
+}
+
+// The pixels of a PNG of the machine's size: white lit, black dark, nothing else.
+std::optional<FrameBuffer> machinePixels(const Image& image, std::string& problem)
+{
+    FrameBuffer pixels;
+    lumvexor::setDisplayMode(pixels, image.width == 64 ? lumvexor::DisplayMode::LowRes : lumvexor::DisplayMode::HighRes);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint32_t colour = image.at(x, y);
+            if (colour != White && colour != Black) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "%06X", colour);
+                problem = "the pixel at (" + std::to_string(x) + ", " + std::to_string(y) + ") is #" + hex +
+                          "; a picture of the machine's size is black and white";
+                return std::nullopt;
+            }
+            if (colour == White) {
+                lumvexor::xorPixel(pixels, x, y);
+            }
+        }
+    }
+    return pixels;
 }
 
 // The pixels of `run` whose square on the screen differs somewhere, as
@@ -101,6 +130,9 @@ Screen screenOf(const lumvexor::Machine& machine)
 
 Image drawScreen(const Screen& screen)
 {
+    // The drawing screen and its sprites are one for the whole program.
+    static std::mutex drawing;
+    const std::lock_guard lock(drawing);
     toolkit::openScreen(ScreenWidth, ScreenHeight);
     static const lumvexor::Sprites sprites = lumvexor::createSprites();
     const auto machine = std::make_unique<lumvexor::Machine>();
@@ -108,6 +140,18 @@ Image drawScreen(const Screen& screen)
     machine->host.bootMode = screen.splash ? 1 : 0;
     lumvexor::drawFrame(sprites, *machine);
     return toolkit::raster::colours(toolkit::drawing::hiddenBuffer());
+}
+
+Image machinePicture(const FrameBuffer& frameBuffer)
+{
+    Image picture = toolkit::raster::makeImage(frameBuffer.columns, frameBuffer.rows);
+    for (int y = 0; y < frameBuffer.rows; ++y) {
+        for (int x = 0; x < frameBuffer.columns; ++x) {
+            picture.pixels[static_cast<std::size_t>(y * frameBuffer.columns + x)] =
+                lumvexor::pixelAt(frameBuffer, x, y) == lumvexor::PixelLit ? White : Black;
+        }
+    }
+    return picture;
 }
 
 std::optional<ExpectedPicture> readExpectedPicture(const PictureFile& file, std::string& problem)
@@ -123,10 +167,20 @@ std::optional<ExpectedPicture> readExpectedPicture(const PictureFile& file, std:
             picture.screen = drawScreen({*pixels, false});
             picture.displayMode = displayModeName(*pixels);
         }
-    } else if (auto png = decodePng(bytes, ScreenWidth, ScreenHeight, why)) {
-        picture.screen = std::move(png->image);
-        picture.displayMode = png->displayMode;
-        picture.splash = true;
+    } else if (auto png = decodePng(bytes, PictureSizes, why)) {
+        if (png->image.width != ScreenWidth) {
+            if (const auto pixels = machinePixels(png->image, why)) {
+                picture.screen = drawScreen({*pixels, false});
+                picture.displayMode = displayModeName(*pixels);
+                picture.machineSize = true;
+            }
+        } else if (!png->displayMode.empty() && png->displayMode != "64 x 32" && png->displayMode != "128 x 64") {
+            why = "its display mode '" + png->displayMode + "' is none of this machine's (64 x 32, 128 x 64)";
+        } else {
+            picture.screen = std::move(png->image);
+            picture.displayMode = png->displayMode;
+            picture.splash = true;
+        }
     }
     if (!why.empty()) {
         problem = shownName(file.path) + ": " + why;
@@ -162,6 +216,24 @@ Comparison compareScreen(const Screen& run, const ExpectedPicture& expected, con
     return comparison;
 }
 
+std::string differenceText(const Screen& run, const ExpectedPicture& expected)
+{
+    const Image runScreen = runScreenFor(run, expected);
+    const int scale = scaleOf(run.frameBuffer);
+    std::string text = "# lit in both, - lit only in the expected picture, + lit only in the run's, . dark\n";
+    for (int y = 0; y < run.frameBuffer.rows; ++y) {
+        for (int x = 0; x < run.frameBuffer.columns; ++x) {
+            // A pixel's square, by its first screen pixel: in one display mode that is the
+            // whole square; of the other mode, the expected picture's pixel there.
+            const bool inExpected = expected.screen.at(x * scale, y * scale) == White;
+            const bool inRun = runScreen.at(x * scale, y * scale) == White;
+            text += inExpected && inRun ? '#' : inExpected ? '-' : inRun ? '+' : '.';
+        }
+        text += '\n';
+    }
+    return text;
+}
+
 Image differencePicture(const Screen& run, const ExpectedPicture& expected)
 {
     const Image& expectedScreen = expected.screen;
@@ -181,4 +253,4 @@ Image differencePicture(const Screen& run, const ExpectedPicture& expected)
     return difference;
 }
 
-} // namespace headless_runner
+} // namespace runner

@@ -10,7 +10,7 @@
 #include "runner/command_line.h"
 #include "runner/picture_files.h"
 
-namespace headless_runner {
+namespace runner {
 
 // The machine's pixels at a moment, and whether the splash lies behind them (while
 // the built-in program runs).
@@ -22,19 +22,26 @@ struct Screen {
 Screen screenOf(const lumvexor::Machine& machine);
 
 // The 512 x 280 picture the window would show, drawn by the window's own
-// presentation: the splash when it is there, a white square per lit pixel.
+// presentation: the splash when it is there, a white square per lit pixel. Any
+// thread may draw; one draws at a time.
 toolkit::raster::Image drawScreen(const Screen& screen);
 
-// The picture a file holds, as the window would show it: a text picture's pixels as
-// white squares on black, a PNG as it stands.
+// The picture of the machine's own size: a pixel each, white lit and black dark.
+toolkit::raster::Image machinePicture(const lumvexor::FrameBuffer& frameBuffer);
+
+// The picture a file holds, as the window would show it: the pixels of a text
+// picture or a PNG of the machine's size as white squares on black, a PNG of the
+// screen's size as it stands.
 struct ExpectedPicture {
     toolkit::raster::Image screen;
     std::string displayMode; // "64 x 32" or "128 x 64"; empty for a PNG that names none
-    bool splash = false;     // a PNG shows the splash where the run has it, a text picture never
+    bool splash = false;     // a PNG of the screen's size shows the splash where the run has it
+    bool machineSize = false; // a PNG of the machine's own size
 };
 
 // Nothing, with the problem in one line that names the file, when the file cannot
-// be read or holds no picture as --screen writes it.
+// be read or holds no picture as --screen writes it, or as the machine's own size
+// shows it.
 std::optional<ExpectedPicture> readExpectedPicture(const PictureFile& file, std::string& problem);
 
 struct Comparison {
@@ -54,6 +61,10 @@ struct Comparison {
 Comparison compareScreen(const Screen& run, const ExpectedPicture& expected, const std::string& path,
                          const std::string& subject);
 
+// The difference as text, a character per pixel of the run's picture, for a report
+// that shows no pictures: a legend line, then a line per row.
+std::string differenceText(const Screen& run, const ExpectedPicture& expected);
+
 // Both pictures in one, 512 x 280: a screen pixel lit (white) in both stays white,
 // lit only in the expected picture is orange, lit only in the run's is blue, and
 // the rest is black.
@@ -63,4 +74,4 @@ inline constexpr std::uint32_t LitInBoth = 0xFFFFFF;
 inline constexpr std::uint32_t LitOnlyInExpected = 0xFF8000;
 inline constexpr std::uint32_t LitOnlyInRun = 0x2080FF;
 
-} // namespace headless_runner
+} // namespace runner

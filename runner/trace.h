@@ -6,11 +6,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/execution.h"
 #include "core/machine_state.h"
 
-namespace headless_runner {
+namespace runner {
 
 // printf("%.17g") of the delay timer. While instructions execute it keeps one value
 // for long stretches, so the text of the last value is kept.
@@ -27,6 +28,11 @@ struct DelayTimerText {
 char* writeTraceState(char* out, std::uint64_t number, const lumvexor::MachineState& state,
                       const lumvexor::OpcodeText& op, DelayTimerText& delayText);
 
+// The delay timer as the trace and --state write it, the same text for the same
+// value, from which it reads back exactly.
+char* writeDelayTimer(char* out, double delayTimer, DelayTimerText& cache);
+std::string delayTimerText(double delayTimer);
+
 // " R<rr>": the random byte a CXNN drew.
 char* writeRandomByte(char* out, std::uint8_t byte);
 
@@ -37,5 +43,7 @@ char* writeToneRequest(char* out, std::uint64_t step, int rate);
 std::string addressText(std::int32_t address);
 // An instruction's two bytes as its four characters: "00E0".
 std::string instructionText(std::uint16_t instruction);
+// Bytes as two hexadecimal digits each: "4217".
+std::string hexBytes(const std::vector<std::uint8_t>& bytes);
 
-} // namespace headless_runner
+} // namespace runner

@@ -1,6 +1,6 @@
 #pragma once
 
-// Control of the scripted toolkit: what tests and the headless runner script (held
+// Control of the scripted toolkit: what tests, fuzzers and benchmarks script (held
 // keys, the random seed, the clock, pending events, dialog answers, whether the
 // window is in front) and what they read back (message boxes, tone requests, the
 // toolkit calls in order, presented frames).

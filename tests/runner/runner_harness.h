@@ -1,12 +1,14 @@
 #pragma once
 
-// Runs the built lumvexor-headless as a separate process and reads back what it
-// wrote: its exit status, standard output and standard error, and its files.
+// Runs lumvexor-headless and reads back what it wrote: its exit status, standard
+// output and standard error, and its files. Most tests run it in-process, through
+// the runner's library with standard output and standard error of their own; those
+// where the process matters (what its descriptors are, the user it runs as, the
+// memory it takes, a signal) run the built program.
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,26 +17,38 @@
 #include "tests/support/rom_bytes.h"
 #include "tests/support/scratch_folder.h"
 
-namespace headless_tool_test {
+namespace runner_test {
 
 struct ToolResult {
     int status = -1; // the exit status; 128 + n when signal n ended it, -1 when it did not end
     std::string out;
     std::string err;
-    long maxResidentKiB = 0; // the most memory it held at once
+    long maxResidentKiB = 0; // the most memory it held at once (a process only)
 };
 
 using lumvexor::test::readWholeFile;
 using lumvexor::test::romOf;
 using lumvexor::test::ScratchFolder;
 
-// A run that takes longer fails the test and is ended.
+// A process that takes longer fails the test and is ended.
 inline constexpr std::chrono::seconds ToolTimeout{120};
 
-// The tool with these arguments, standard input empty, in `workingDirectory` when
-// one is given, as the user nobody when `asNobody` (which needs root).
-ToolResult runTool(const std::vector<std::string>& arguments,
-                   const std::filesystem::path& workingDirectory = {}, bool asNobody = false);
+// The runner's library with these words after the program's name, in
+// `workingDirectory` when one is given.
+ToolResult runTool(const std::vector<std::string>& arguments, const std::filesystem::path& workingDirectory = {});
+
+// The built program, standard input empty, as the user nobody when `asNobody`
+// (which needs root).
+ToolResult runToolProcess(const std::vector<std::string>& arguments,
+                          const std::filesystem::path& workingDirectory = {}, bool asNobody = false);
+
+// The built program through /bin/sh -c: `script` may redirect its descriptors; the
+// program is "$0", the arguments follow.
+ToolResult runToolInShell(const std::string& script, const std::vector<std::string>& arguments,
+                          const std::filesystem::path& workingDirectory);
+
+// The path of the built program.
+std::string toolPath();
 
 // Memory as a load sequence leaves it: the fonts, then `program` from 0x200.
 std::string memoryAfterLoading(const std::vector<std::uint8_t>& program);
@@ -44,6 +58,10 @@ std::optional<std::string> suiteRom(const std::string& name);
 
 // The lines of a text, without their newlines.
 std::vector<std::string> linesOf(const std::string& text);
+
+// The names of the files in a folder, hidden ones included: a new file left beside
+// an output shows here.
+std::vector<std::string> namesIn(const std::filesystem::path& folder);
 
 // One line of the trace, split into its fields.
 struct TraceLine {
@@ -68,4 +86,7 @@ std::string printed17g(double value);
 // steps lower it by the double nearest to 0.1 while it is above zero.
 double delayAfterPause(double start);
 
-} // namespace headless_tool_test
+// A dark 64 x 32 text picture.
+std::vector<std::uint8_t> darkText();
+
+} // namespace runner_test

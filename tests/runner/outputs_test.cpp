@@ -13,10 +13,10 @@
 
 #include "core/machine_state.h"
 #include "shell/presentation.h"
-#include "tests/tools/tool_runner.h"
+#include "tests/runner/runner_harness.h"
 #include "toolkit/common/raster.h"
 
-namespace headless_tool_test {
+namespace runner_test {
 namespace {
 
 // A picture of `columns` x `rows` dark pixels, as the text screen writes it.
@@ -40,7 +40,7 @@ void drawGlyph(std::vector<std::string>& picture, int digit, int x, int y)
     }
 }
 
-TEST(HeadlessMemory, WithNoStepsItIsTheMemoryRightAfterLoading)
+TEST(RunnerMemory, WithNoStepsItIsTheMemoryRightAfterLoading)
 {
     const ScratchFolder scratch;
     const std::vector<std::uint8_t> program = {0x12, 0x34, 0xAB, 0xCD, 0xEF};
@@ -55,7 +55,7 @@ TEST(HeadlessMemory, WithNoStepsItIsTheMemoryRightAfterLoading)
               memoryAfterLoading({lumvexor::BootProgram.begin(), lumvexor::BootProgram.end()}));
 }
 
-TEST(HeadlessMemory, AtTheEndItHoldsWhatTheProgramStored)
+TEST(RunnerMemory, AtTheEndItHoldsWhatTheProgramStored)
 {
     // FX55 at step 204 stores V0 and V1 at 0x300.
     const ScratchFolder scratch;
@@ -75,7 +75,7 @@ TEST(HeadlessMemory, AtTheEndItHoldsWhatTheProgramStored)
     }
 }
 
-TEST(HeadlessScreen, TextShowsTheDrawnSpriteInEitherMode)
+TEST(RunnerScreen, TextShowsTheDrawnSpriteInEitherMode)
 {
     const ScratchFolder scratch;
     struct Case {
@@ -111,7 +111,7 @@ TEST(HeadlessScreen, TextShowsTheDrawnSpriteInEitherMode)
     }
 }
 
-TEST(HeadlessScreen, TheIbmLogoLightsPixels)
+TEST(RunnerScreen, TheIbmLogoLightsPixels)
 {
     const auto rom = suiteRom("2-ibm-logo.ch8");
     if (!rom) {
@@ -142,7 +142,7 @@ std::uint32_t rgbAt(const QImage& image, int x, int y)
     return image.pixel(x, y) & 0xFFFFFFu;
 }
 
-TEST(HeadlessScreen, PngOfARomIsBlackWithWhiteSquares)
+TEST(RunnerScreen, PngOfARomIsBlackWithWhiteSquares)
 {
     // The glyph of 0 at (2, 3) in 64 x 32: 8 x 8 squares from (16, 24).
     const ScratchFolder scratch;
@@ -166,7 +166,7 @@ TEST(HeadlessScreen, PngOfARomIsBlackWithWhiteSquares)
     }
 }
 
-TEST(HeadlessScreen, PngOfTheBuiltInProgramShowsTheSplashBehindItsPixels)
+TEST(RunnerScreen, PngOfTheBuiltInProgramShowsTheSplashBehindItsPixels)
 {
     const std::optional<toolkit::raster::Image> splash =
         toolkit::raster::decodeBmp(lumvexor::SplashPicture);
@@ -204,7 +204,7 @@ TEST(HeadlessScreen, PngOfTheBuiltInProgramShowsTheSplashBehindItsPixels)
     EXPECT_GT(lit, 0);
 }
 
-TEST(HeadlessState, IsTheNextTraceLineLedByTheStepsMade)
+TEST(RunnerState, IsTheNextTraceLineLedByTheStepsMade)
 {
     // After the pause and four instructions: V0 = 5, I = 0x123 + 5, one call made,
     // PC on the loop at 0x20A.
@@ -233,7 +233,7 @@ TEST(HeadlessState, IsTheNextTraceLineLedByTheStepsMade)
     EXPECT_EQ(lines.back(), "205" + toOutput.out.substr(3, toOutput.out.size() - 4));
 }
 
-TEST(HeadlessBenchmark, PrintsOneLineAndMakesTheSameSteps)
+TEST(RunnerBenchmark, PrintsOneLineAndMakesTheSameSteps)
 {
     const ScratchFolder scratch;
     const ToolResult benchmark =
@@ -265,7 +265,7 @@ std::vector<std::uint8_t> darkText()
     return {text.begin(), text.end()};
 }
 
-TEST(HeadlessStandardOutput, EveryOutputWritesThereForADash)
+TEST(RunnerStandardOutput, EveryOutputWritesThereForADash)
 {
     // A run that sounds the tone, draws and differs from the expected (dark)
     // picture, so that every output has something to say.
@@ -303,7 +303,7 @@ Json reportOf(const ToolResult& result)
     return Json::parse(result.out, nullptr, false);
 }
 
-TEST(HeadlessReport, TellsHowTheRunWentFieldByField)
+TEST(RunnerReport, TellsHowTheRunWentFieldByField)
 {
     // V0 = 3, a tone of three requests, an instruction of no row at 0x204, the glyph
     // of 3 drawn at (3, 4) and the halt at 0x20C (step 207, in slice 11).
@@ -329,11 +329,11 @@ TEST(HeadlessReport, TellsHowTheRunWentFieldByField)
     ASSERT_EQ(report["pictures"].size(), 2u);
     EXPECT_EQ(report["pictures"][0],
               Json({{"file", expected}, {"moment", "end"}, {"reached", true}, {"readable", true},
-                    {"matches", false}, {"differingPixels", 14}, {"firstDifference", {{"x", 3}, {"y", 4}}},
+                    {"updated", false}, {"matches", false}, {"differingPixels", 14}, {"firstDifference", {{"x", 3}, {"y", 4}}},
                     {"line", differs}}));
     EXPECT_EQ(report["pictures"][1],
               Json({{"file", expected}, {"moment", "0"}, {"reached", true}, {"readable", true},
-                    {"matches", true}, {"differingPixels", 0}, {"firstDifference", nullptr},
+                    {"updated", false}, {"matches", true}, {"differingPixels", 0}, {"firstDifference", nullptr},
                     {"line", nullptr}}));
     const Json& registers = report["registers"];
     EXPECT_EQ(registers["PC"], 0x20C);
@@ -345,7 +345,13 @@ TEST(HeadlessReport, TellsHowTheRunWentFieldByField)
     EXPECT_EQ(registers["soundTimer"], 0);
     EXPECT_TRUE(registers["delayTimer"].is_number());
     EXPECT_LT(registers["delayTimer"].get<double>(), 0.0);
-    EXPECT_EQ(report.size(), 10u) << "no field left unchecked";
+    // Written as the trace and --state write it, digit for digit.
+    const std::string delay = printed17g(registers["delayTimer"].get<double>());
+    EXPECT_EQ(delay, printed17g(delayAfterPause(20.0)));
+    EXPECT_NE(result.out.find("\"delayTimer\": " + delay + ",\n"), std::string::npos) << result.out;
+    EXPECT_EQ(report["states"], Json::array());
+    EXPECT_EQ(report["memory"], Json::array());
+    EXPECT_EQ(report.size(), 12u) << "no field left unchecked";
 }
 
 struct ReportEndCase {
@@ -357,7 +363,7 @@ struct ReportEndCase {
     Json end;
 };
 
-TEST(HeadlessReport, SaysWhyForEveryEnd)
+TEST(RunnerReport, SaysWhyForEveryEnd)
 {
     const ScratchFolder scratch;
     const std::string missing = scratch.file("missing.ch8");
@@ -370,7 +376,7 @@ TEST(HeadlessReport, SaysWhyForEveryEnd)
         {"a wait for a key", {"--until-halt"}, romOf({0x6001, 0xF00A}), 0, "the program waits for a key at 0x0202",
          {{"how", "key wait"}, {"address", 0x202}}},
         {"no halt", {"--until-halt", "--steps", "300"}, romOf({0x1202, 0x1200}), 4,
-         "no halt within 300 steps: the program never jumped to itself or waited for a key",
+         "no halt within 300 steps: the program never jumped to itself, exited or waited for a key",
          {{"how", "bound"}, {"address", 0x200}}},
         {"a strict stop", {"--strict"}, romOf({0x6001}), 5,
          "step 202: 0000 at 0x0202 is no instruction of this machine; --strict ends the run here",
@@ -394,4 +400,4 @@ TEST(HeadlessReport, SaysWhyForEveryEnd)
 }
 
 } // namespace
-} // namespace headless_tool_test
+} // namespace runner_test

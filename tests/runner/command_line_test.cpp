@@ -2,14 +2,15 @@
 // reloads the ROM image by its path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
 
-#include "tests/tools/tool_runner.h"
+#include "tests/runner/runner_harness.h"
 
-namespace headless_tool_test {
+namespace runner_test {
 namespace {
 
 constexpr const char* Usage = "usage: lumvexor-headless";
@@ -25,7 +26,7 @@ std::string notA(const std::string& option, const std::string& value, const std:
     return "option '" + option + "': '" + value + "' is not " + expected;
 }
 
-TEST(HeadlessCommandLine, AUsageErrorIsOneLineThenTheWayToHelp)
+TEST(RunnerCommandLine, AUsageErrorIsOneLineThenTheWayToHelp)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("rom.ch8", romOf({0x00E0}));
@@ -34,6 +35,9 @@ TEST(HeadlessCommandLine, AUsageErrorIsOneLineThenTheWayToHelp)
     const std::string poke = "ADDR=BYTE (hexadecimal, ADDR 0-7FFF, BYTE 0-FF)";
     const std::string screen = "FILE.txt, FILE.png or -, then @ and a moment if any";
     const std::string expected = "FILE.txt or FILE.png, then @ and a moment if any";
+    const std::string seconds = "a number of seconds above 0, such as 10 or 2.5";
+    const std::string memory =
+        "ADDR=HEXBYTES (ADDR 0-7FFF, two hexadecimal digits a byte, within memory), then @ and a moment if any";
     const std::vector<UsageErrorCase> cases = {
         {{"--steps"}, "option '--steps' needs a value: N"},
         {{"--steps", "x"}, notA("--steps", "x", "a number of steps")},
@@ -109,10 +113,53 @@ TEST(HeadlessCommandLine, AUsageErrorIsOneLineThenTheWayToHelp)
          "--trace and --tones both name standard output (-); one output at most may"},
         {{"--report", "-", "--screen", "-"},
          "--screen and --report both name standard output (-); one output at most may"},
+        // The ends and limits of a run.
+        {{"--timeout", "0"}, notA("--timeout", "0", seconds)},
+        {{"--timeout", "-1"}, notA("--timeout", "-1", seconds)},
+        {{"--timeout", "1e3"}, notA("--timeout", "1e3", seconds)},
+        {{"--timeout", "2."}, notA("--timeout", "2.", seconds)},
+        {{"--timeout", ".5"}, notA("--timeout", ".5", seconds)},
+        {{"--timeout"}, "option '--timeout' needs a value: SECONDS"},
+        // A moment after the run's last step or slice, in the same unit, never comes.
+        {{"--screen", "a.txt@11"}, "option '--screen': the moment 11 of 'a.txt' comes after the run's last step, 10"},
+        {{"--expect-screen", "a.png@4f", "--frames", "3"},
+         "option '--expect-screen': the moment 4f of 'a.png' comes after the run's last slice, 3"},
+        {{"--expect-memory", "300=00@11"},
+         "option '--expect-memory': the moment 11 of '300=00@11' comes after the run's last step, 10"},
+        {{"--hold", "5@11-20"}, "option '--hold': 5@11-20 begins after the run's last step, 10: it never presses its key"},
+        {{"--hold", "5@4f-5f", "--frames", "3"},
+         "option '--hold': 5@4f-5f begins after the run's last slice, 3: it never presses its key"},
+        // Expected results.
+        {{"--update"}, "--update needs --expect-screen: it writes the expected pictures"},
+        {{"--expect-state"}, "option '--expect-state' needs a value: FILE[@WHEN]"},
+        {{"--expect-state", "-"}, notA("--expect-state", "-", "FILE, then @ and a moment if any")},
+        {{"--expect-memory", "300=1"}, notA("--expect-memory", "300=1", memory)},
+        {{"--expect-memory", "300="}, notA("--expect-memory", "300=", memory)},
+        {{"--expect-memory", "8000=00"}, notA("--expect-memory", "8000=00", memory)},
+        {{"--expect-memory", "7FFF=0000"}, notA("--expect-memory", "7FFF=0000", memory)},
+        {{"--expect-memory", "300=4G"}, notA("--expect-memory", "300=4G", memory)},
+        {{"--expect-memory", "300=42@x"}, notA("--expect-memory", "300=42@x", memory)},
+        // What goes only beside --suite.
+        {{"-j", "2"}, "option '--jobs' needs --suite"},
+        {{"--junit", "j.xml"}, "option '--junit' needs --suite"},
+        {{"--tap"}, "option '--tap' needs --suite"},
+        {{"--suite", "s.txt", "--jobs", "0"}, notA("--jobs", "0", "a number of jobs from 1 to 256")},
+        {{"--suite", "s.txt", "-j257"}, notA("--jobs", "257", "a number of jobs from 1 to 256")},
+        {{"--suite", "s.txt", "--trace", "t.txt"},
+         "option '--trace' goes on the tests' lines of the suite file, not beside --suite"},
+        {{"--suite", "s.txt", "--benchmark"},
+         "option '--benchmark' goes on the tests' lines of the suite file, not beside --suite"},
+        {{"--suite", "s.txt", rom}, "with --suite, each test names its ROM image on its line: not '" + rom + "'"},
     };
     for (UsageErrorCase c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
-        c.arguments.push_back("--steps=10"); // nothing may run: every run here would be short
+        // Nothing may run, and every run here would be short; a suite takes no bound.
+        const bool bounded = std::none_of(c.arguments.begin(), c.arguments.end(), [](const std::string& word) {
+            return word.starts_with("--frames") || word.starts_with("--suite");
+        });
+        if (bounded) {
+            c.arguments.push_back("--steps=10");
+        }
         const ToolResult result = runTool(c.arguments);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.err, "lumvexor-headless: " + c.line +
@@ -121,7 +168,7 @@ TEST(HeadlessCommandLine, AUsageErrorIsOneLineThenTheWayToHelp)
     }
 }
 
-TEST(HeadlessCommandLine, HelpGoesToStandardOutput)
+TEST(RunnerCommandLine, HelpGoesToStandardOutput)
 {
     for (const char* help : {"--help", "-h"}) {
         const ToolResult result = runTool({"--steps", "5", help, "--bogus"});
@@ -131,50 +178,12 @@ TEST(HeadlessCommandLine, HelpGoesToStandardOutput)
     }
 }
 
-TEST(HeadlessCommandLine, VersionIsTheProjectsOwn)
+TEST(RunnerCommandLine, VersionIsTheProjectsOwn)
 {
     const ToolResult result = runTool({"--version"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "lumvexor-headless " LUMVEXOR_VERSION "\n");
     EXPECT_EQ(result.err, "");
-}
-
-// The long options in lines of text, as "--name".
-std::set<std::string> longOptionsIn(const std::vector<std::string>& lines)
-{
-    std::set<std::string> options;
-    const std::regex option(R"((^|[\s,])(--[a-z][a-z-]*))");
-    for (const std::string& line : lines) {
-        for (auto it = std::sregex_iterator(line.begin(), line.end(), option); it != std::sregex_iterator(); ++it) {
-            options.insert((*it)[2].str());
-        }
-    }
-    return options;
-}
-
-TEST(HeadlessCommandLine, TheManualPageDescribesTheOptionsOfTheUsageText)
-{
-    // The usage text's option lines, and the manual page's option headings: the
-    // line after each .TP in OPTIONS, with groff's "\-" as "-".
-    std::vector<std::string> usageLines;
-    for (const std::string& line : linesOf(runTool({"--help"}).out)) {
-        if (line.rfind("  -", 0) == 0) {
-            usageLines.push_back(line.substr(0, line.find("  ", 2)));
-        }
-    }
-    std::vector<std::string> headings;
-    const std::vector<std::string> page = linesOf(readWholeFile(LUMVEXOR_MANUAL_PAGE));
-    bool inOptions = false;
-    for (std::size_t k = 0; k < page.size(); ++k) {
-        if (page[k].rfind(".SH", 0) == 0) {
-            inOptions = page[k] == ".SH OPTIONS";
-        } else if (inOptions && page[k] == ".TP" && k + 1 < page.size()) {
-            headings.push_back(std::regex_replace(page[k + 1], std::regex(R"(\\-)"), "-"));
-        }
-    }
-    const std::set<std::string> usage = longOptionsIn(usageLines);
-    EXPECT_GE(usage.size(), 19u);
-    EXPECT_EQ(longOptionsIn(headings), usage);
 }
 
 // Every file under `folder` with its bytes, links as their targets.
@@ -195,7 +204,7 @@ struct ConflictCase {
     std::string line;
 };
 
-TEST(HeadlessCommandLine, AnOutputThatWouldDestroyAnInputEndsWithStatus2AndWritesNothing)
+TEST(RunnerCommandLine, AnOutputThatWouldDestroyAnInputEndsWithStatus2AndWritesNothing)
 {
     const ScratchFolder scratch;
     scratch.write("game.ch8", romOf({0x6005, 0x1202}));
@@ -255,7 +264,7 @@ TEST(HeadlessCommandLine, AnOutputThatWouldDestroyAnInputEndsWithStatus2AndWrite
     EXPECT_EQ(scratch.read("demo.c8").size(), 32768u);
 }
 
-TEST(HeadlessCommandLine, OptionsTakeTheirValueAfterAnEqualsSignToo)
+TEST(RunnerCommandLine, OptionsTakeTheirValueAfterAnEqualsSignToo)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("rom.ch8", {});
@@ -265,7 +274,7 @@ TEST(HeadlessCommandLine, OptionsTakeTheirValueAfterAnEqualsSignToo)
     EXPECT_EQ(parseTrace(result.out).size(), 10u);
 }
 
-TEST(HeadlessCommandLine, StepsCountPauseStepsAndDefaultTo100000)
+TEST(RunnerCommandLine, StepsCountPauseStepsAndDefaultTo100000)
 {
     // An empty ROM image runs over zeros: every step after the reset pause is a line.
     const ScratchFolder scratch;
@@ -298,7 +307,7 @@ TEST(HeadlessCommandLine, StepsCountPauseStepsAndDefaultTo100000)
     }
 }
 
-TEST(HeadlessCommandLine, AFileThatCannotBeWrittenEndsWithStatus1)
+TEST(RunnerCommandLine, AFileThatCannotBeWrittenEndsWithStatus1)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("rom.ch8", romOf({0x00E0, 0x1202}));
@@ -320,7 +329,7 @@ TEST(HeadlessCommandLine, AFileThatCannotBeWrittenEndsWithStatus1)
     }
 }
 
-TEST(HeadlessMessages, MegaChipGreetingsArePrintedAndTheRunGoesOn)
+TEST(RunnerMessages, MegaChipGreetingsArePrintedAndTheRunGoesOn)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("megachip.ch8", romOf({0x0011, 0x0010, 0x00E0}));
@@ -333,7 +342,7 @@ TEST(HeadlessMessages, MegaChipGreetingsArePrintedAndTheRunGoesOn)
     EXPECT_EQ(lines[2].opcode, "00E0");
 }
 
-TEST(HeadlessRestart, 00FDReloadsTheRomImageFromItsPath)
+TEST(RunnerRestart, 00FDReloadsTheRomImageFromItsPath)
 {
     // The program overwrites its first instruction (6012 becomes 1212), then
     // restarts: after the reset pause the file's 6012 is back at 0x200.
@@ -362,4 +371,4 @@ TEST(HeadlessRestart, 00FDReloadsTheRomImageFromItsPath)
 }
 
 } // namespace
-} // namespace headless_tool_test
+} // namespace runner_test

@@ -2,9 +2,9 @@
 // (tones).
 #include <gtest/gtest.h>
 
-#include "tests/tools/tool_runner.h"
+#include "tests/runner/runner_harness.h"
 
-namespace headless_tool_test {
+namespace runner_test {
 namespace {
 
 struct HeldKeyCase {
@@ -12,7 +12,7 @@ struct HeldKeyCase {
     int value;       // what FX0A stores
 };
 
-TEST(HeadlessKeys, AHeldKeyReachesFX0AAtTheFirstStepOfItsRange)
+TEST(RunnerKeys, AHeldKeyReachesFX0AAtTheFirstStepOfItsRange)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("wait.ch8", romOf({0xF50A, 0x00E0, 0x1202}));
@@ -45,7 +45,7 @@ struct SkipCase {
     bool skipsWhileDown;
 };
 
-TEST(HeadlessKeys, EX9EAndEXA1SeeTheKeyExactlyWithinItsRanges)
+TEST(RunnerKeys, EX9EAndEXA1SeeTheKeyExactlyWithinItsRanges)
 {
     // 200: V0 = 7; 202: the key instruction; 204 and 206 both jump back to it, so
     // the next line tells whether it skipped.
@@ -86,7 +86,7 @@ struct FrameHoldCase {
     std::uint64_t to;
 };
 
-TEST(HeadlessKeys, HoldsInFramesFollowTheSlicesAcrossA00FFSwitch)
+TEST(RunnerKeys, HoldsInFramesFollowTheSlicesAcrossA00FFSwitch)
 {
     // Slices 1 to 10 are the reset pause, 20 steps each. 00FF at step 201 makes
     // slice 11 75 steps long at once (201 to 275), and the next ones too: slice 12
@@ -127,7 +127,7 @@ struct PokeCase {
     const char* haltedAt; // the PC of the halt the program chose
 };
 
-TEST(HeadlessPokes, AByteIsPokedAfterTheLoadAndBeforeTheFirstStep)
+TEST(RunnerPokes, AByteIsPokedAfterTheLoadAndBeforeTheFirstStep)
 {
     // A menu choice read from 0x1FF, as the public test suite reads it: V0 = [1FF];
     // 1 ends at 208, anything else at 206.
@@ -170,7 +170,7 @@ struct TonesCase {
     std::string expected;
 };
 
-TEST(HeadlessTones, OneLinePerRequestWithItsStepAndRate)
+TEST(RunnerTones, OneLinePerRequestWithItsStepAndRate)
 {
     const std::vector<TonesCase> cases = {
         {"FX18 with 3", romOf({0x6003, 0xF018, 0x00E0, 0x00E0, 0x00E0, 0x120A}),
@@ -191,7 +191,7 @@ TEST(HeadlessTones, OneLinePerRequestWithItsStepAndRate)
     }
 }
 
-TEST(HeadlessTones, AWaitingFX0AKeepsRequestingOnEveryStep)
+TEST(RunnerTones, AWaitingFX0AKeepsRequestingOnEveryStep)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("wait.ch8", romOf({0x6004, 0xF018, 0xF10A}));
@@ -203,4 +203,4 @@ TEST(HeadlessTones, AWaitingFX0AKeepsRequestingOnEveryStep)
 }
 
 } // namespace
-} // namespace headless_tool_test
+} // namespace runner_test

@@ -12,9 +12,9 @@
 #include <set>
 
 #include "tests/support/hostile_files.h"
-#include "tests/tools/tool_runner.h"
+#include "tests/runner/runner_harness.h"
 
-namespace headless_tool_test {
+namespace runner_test {
 namespace {
 
 constexpr std::uint16_t LowRes = 0x00FE;
@@ -52,7 +52,7 @@ std::string differsLine(const std::string& path, const std::string& how)
     return "lumvexor-headless: the picture differs from '" + path + "' " + how + "\n";
 }
 
-TEST(HeadlessExpectedScreen, APictureMatchesTheOneItsRunWroteInEitherFormatAndMode)
+TEST(RunnerExpectedScreen, APictureMatchesTheOneItsRunWroteInEitherFormatAndMode)
 {
     const ScratchFolder scratch;
     for (const std::uint16_t mode : {LowRes, HighRes}) {
@@ -72,7 +72,7 @@ struct TextDifferenceCase {
     std::string how;
 };
 
-TEST(HeadlessExpectedScreen, TextThatDiffersGivesStatus3AndTheFirstPixelRowByRow)
+TEST(RunnerExpectedScreen, TextThatDiffersGivesStatus3AndTheFirstPixelRowByRow)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("glyph.ch8", glyphRom(LowRes));
@@ -102,17 +102,42 @@ TEST(HeadlessExpectedScreen, TextThatDiffersGivesStatus3AndTheFirstPixelRowByRow
     }
 }
 
-TEST(HeadlessExpectedScreen, TextWithWindowsLineEndsMatches)
+struct EditedTextCase {
+    const char* name;
+    std::string before;  // the byte-order mark, or nothing
+    std::string lineEnd; // of every line
+    std::string after;   // after the last line
+};
+
+TEST(RunnerExpectedScreen, TextAsEditorsLeaveItMatches)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("glyph.ch8", glyphRom(HighRes));
     ASSERT_EQ(runToHalt(rom, {"--screen", scratch.file("right.txt")}).status, 0);
-    std::string crlf;
-    for (const std::string& line : linesOf(scratch.read("right.txt"))) {
-        crlf += line + "\r\n";
+    const std::vector<EditedTextCase> cases = {
+        {"Windows line ends", "", "\r\n", ""},
+        {"a byte-order mark", "\xEF\xBB\xBF", "\n", ""},
+        {"an empty line at the end", "", "\n", "\n"},
+        {"empty lines at the end, Windows line ends", "", "\r\n", "\r\n\r\n"},
+        {"all of them", "\xEF\xBB\xBF", "\r\n", "\r\n"},
+    };
+    for (const EditedTextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.before;
+        for (const std::string& line : linesOf(scratch.read("right.txt"))) {
+            text += line + c.lineEnd;
+        }
+        const std::string expected = scratch.write("edited.txt", bytesOf(text + c.after));
+        const ToolResult result = runToHalt(rom, {"--expect-screen", expected});
+        EXPECT_EQ(result.status, 0) << result.err;
     }
-    const std::string expected = scratch.write("crlf.txt", bytesOf(crlf));
-    EXPECT_EQ(runToHalt(rom, {"--expect-screen", expected}).status, 0);
+    // A blank line among the rows is no such picture, and says where.
+    std::vector<std::string> rows = linesOf(scratch.read("right.txt"));
+    rows.insert(rows.begin() + 10, "");
+    const std::string gap = scratch.write("gap.txt", bytesOf(textOf(rows)));
+    const ToolResult broken = runToHalt(rom, {"--expect-screen", gap});
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.err, "lumvexor-headless: " + gap + ": 128 x 65 pixels; a picture is 64 x 32 or 128 x 64\n");
 }
 
 struct PngDifferenceCase {
@@ -122,7 +147,7 @@ struct PngDifferenceCase {
     std::string how;
 };
 
-TEST(HeadlessExpectedScreen, APngScreenPixelThatDiffersIsReportedAsItsMachinePixel)
+TEST(RunnerExpectedScreen, APngScreenPixelThatDiffersIsReportedAsItsMachinePixel)
 {
     const ScratchFolder scratch;
     const std::vector<PngDifferenceCase> cases = {
@@ -150,7 +175,7 @@ TEST(HeadlessExpectedScreen, APngScreenPixelThatDiffersIsReportedAsItsMachinePix
     }
 }
 
-TEST(HeadlessExpectedScreen, APictureOfTheOtherDisplayModeDiffersEvenWhenItLooksTheSame)
+TEST(RunnerExpectedScreen, APictureOfTheOtherDisplayModeDiffersEvenWhenItLooksTheSame)
 {
     // Both programs leave a dark picture: black all over in the window.
     const ScratchFolder scratch;
@@ -194,7 +219,7 @@ struct UnreadableCase {
     std::string reason;
 };
 
-TEST(HeadlessExpectedScreen, AFileThatHoldsNoSuchPictureGivesStatus1AndOneLineOfWhy)
+TEST(RunnerExpectedScreen, AFileThatHoldsNoSuchPictureGivesStatus1AndOneLineOfWhy)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("glyph.ch8", glyphRom(LowRes));
@@ -223,6 +248,11 @@ TEST(HeadlessExpectedScreen, AFileThatHoldsNoSuchPictureGivesStatus1AndOneLineOf
     std::string boastful = png;
     boastful.insert(boastful.find("IEND") - 4, std::string("\x7F\x00\x00\x25tEXtDisplay mode", 20));
 
+    // A display mode that is none of this machine's.
+    QImage renamed(QString::fromStdString(scratch.file("right.png")), "PNG");
+    renamed.setText("Display mode", "256 x 192");
+    ASSERT_TRUE(renamed.save(QString::fromStdString(scratch.file("renamed.png")), "PNG"));
+
     const std::vector<UnreadableCase> cases = {
         {"empty.txt", "", "0 x 0 pixels; a picture is 64 x 32 or 128 x 64"},
         {"narrow.txt", textOf(std::vector<std::string>(32, std::string(63, '.'))),
@@ -232,17 +262,20 @@ TEST(HeadlessExpectedScreen, AFileThatHoldsNoSuchPictureGivesStatus1AndOneLineOf
         {"stray.txt", strayCharacter, "line 32 holds 'x' at column 6; a pixel is # or ."},
         {"tab.txt", tab, "line 32 holds 0x09 at column 6; a pixel is # or ."},
         {"text.png", good, "not a PNG image"},
-        {"small.png", scratch.read("small.png"), "100 x 50 pixels; a picture is 512 x 280"},
+        {"small.png", scratch.read("small.png"), "100 x 50 pixels; a picture is 512 x 280, 128 x 64 or 64 x 32"},
         {"cut.png", png.substr(0, png.size() / 2), "a broken PNG image: the file ends too early"},
         {"boastful.png", boastful, "a broken PNG image: the file ends too early"},
+        {"mode.png", scratch.read("renamed.png"), "its display mode '256 x 192' is none of this machine's (64 x 32, 128 x 64)"},
     };
     for (const UnreadableCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = scratch.write(c.name, bytesOf(c.bytes));
-        const ToolResult result = runToHalt(rom, {"--expect-screen", path});
+        // As a process, for the memory it takes: a file of a few kilobytes never costs
+        // more than a few megabytes to refuse.
+        const ToolResult result = runToolProcess({"--expect-screen", path, "--until-halt", rom});
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "lumvexor-headless: " + path + ": " + c.reason + "\n");
-        // A file of a few kilobytes never costs more than a few megabytes to refuse.
+        EXPECT_GT(result.maxResidentKiB, 0);
         EXPECT_LT(result.maxResidentKiB, 256 * 1024);
     }
 
@@ -283,7 +316,7 @@ std::vector<std::uint8_t> aThenSevenRom()
     return romOf({0x6002, 0x6103, 0x620A, 0xF229, 0xD015, 0x00E0, 0x6207, 0xF229, 0xD015, 0x1212});
 }
 
-TEST(HeadlessCheckpoints, PicturesAtTwoMomentsOfOneRunAreEachTheRunCutThere)
+TEST(RunnerCheckpoints, PicturesAtTwoMomentsOfOneRunAreEachTheRunCutThere)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("a-then-7.ch8", aThenSevenRom());
@@ -321,7 +354,7 @@ TEST(HeadlessCheckpoints, PicturesAtTwoMomentsOfOneRunAreEachTheRunCutThere)
                   "' in 10 pixels, the first at (2, 4)\n");
 }
 
-TEST(HeadlessCheckpoints, AMomentTheRunNeverReachesHasItsOwnLine)
+TEST(RunnerCheckpoints, AMomentTheRunNeverReachesHasItsOwnLine)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("a-then-7.ch8", aThenSevenRom());
@@ -329,11 +362,12 @@ TEST(HeadlessCheckpoints, AMomentTheRunNeverReachesHasItsOwnLine)
     ASSERT_EQ(runTool({"--steps", "205", "--screen", a, rom}).status, 0);
     const std::string late = scratch.file("late.txt");
     const std::string later = scratch.file("later.png");
+    // Moments in steps, which a run counted in slices may or may not reach.
     const ToolResult result = runTool({"--frames", "12", "--expect-screen", a + "@205", "--expect-screen",
-                                       a + "@5000", "--screen", later + "@13f", rom});
+                                       a + "@5000", "--screen", later + "@300", rom});
     EXPECT_EQ(result.status, 3);
     EXPECT_EQ(result.err, "lumvexor-headless: no picture for '" + later +
-                              "': the run ended after step 240 (in slice 12), before the end of slice 13\n"
+                              "': the run ended after step 240 (in slice 12), before step 300\n"
                               "lumvexor-headless: no picture for '" + a +
                               "': the run ended after step 240 (in slice 12), before step 5000\n");
     EXPECT_FALSE(std::filesystem::exists(later));
@@ -369,7 +403,7 @@ struct DiffCase {
     const char* ending;
 };
 
-TEST(HeadlessDiff, ShowsWhereThePicturesDifferInThreeColoursAtTheScreensScale)
+TEST(RunnerDiff, ShowsWhereThePicturesDifferInThreeColoursAtTheScreensScale)
 {
     const std::vector<DiffCase> cases = {
         {"text, one mode", glyphRom(LowRes), romOf({LowRes, 0x6003, 0x6104, 0x6207, 0xF229, 0xD015, 0x120C}),
@@ -427,4 +461,4 @@ TEST(HeadlessDiff, ShowsWhereThePicturesDifferInThreeColoursAtTheScreensScale)
 }
 
 } // namespace
-} // namespace headless_tool_test
+} // namespace runner_test

@@ -5,10 +5,12 @@
 
 #include <filesystem>
 
-#include "tests/support/hostile_files.h"
-#include "tests/tools/tool_runner.h"
+#include <nlohmann/json.hpp>
 
-namespace headless_tool_test {
+#include "tests/support/hostile_files.h"
+#include "tests/runner/runner_harness.h"
+
+namespace runner_test {
 namespace {
 
 // The steps made and the PC reached, as --state reports them on standard output.
@@ -37,7 +39,7 @@ struct FramesCase {
     Ending ending;
 };
 
-TEST(HeadlessFrames, SlicesAreSpeedStepsLongAndTheModeSwitchesChangeThemAtOnce)
+TEST(RunnerFrames, SlicesAreSpeedStepsLongAndTheModeSwitchesChangeThemAtOnce)
 {
     const std::vector<FramesCase> cases = {
         {"no frames", {}, {"--frames", "0"}, {0, "0200"}},
@@ -77,7 +79,7 @@ struct HaltCase {
     std::string bound; // as the line of status 4 names it
 };
 
-TEST(HeadlessHalt, AJumpToItselfOrAWaitForKeysThatNeverComeEndsTheRunAndABoundReachedFirstIsStatus4)
+TEST(RunnerHalt, AJumpToItselfOrAWaitForKeysThatNeverComeEndsTheRunAndABoundReachedFirstIsStatus4)
 {
     const std::vector<HaltCase> cases = {
         {"a jump to itself", romOf({0x6005, 0x1202}), {}, 0, {202, "0202"}, ""},
@@ -102,6 +104,14 @@ TEST(HeadlessHalt, AJumpToItselfOrAWaitForKeysThatNeverComeEndsTheRunAndABoundRe
         {"a wait for a hold in frames", romOf({0xF10A, 0x1202}), {"--frames", "20", "--hold", "5@13f-13f"}, 0,
          {242, "0202"}, ""},
         {"a wait cut short", romOf({0xF10A, 0x1202}), {"--steps", "200"}, 4, {200, "0200"}, "200 steps"},
+        // BNNN to its own address, NNN + V0, is a jump to itself; to another, not.
+        {"a BNNN to itself", romOf({0x6002, 0xB200}), {}, 0, {202, "0202"}, ""},
+        {"a BNNN elsewhere", romOf({0x6004, 0xB200, 0x1204}), {}, 0, {203, "0204"}, ""},
+        {"a BNNN to itself through V0", romOf({0x6000, 0xB202}), {}, 0, {202, "0202"}, ""},
+        // 00FD, the exit: the run ends there, the machine as it was before it.
+        {"an exit", romOf({0x6005, 0x00FD, 0x1200}), {}, 0, {202, "0202"}, ""},
+        {"an exit after a pause", romOf({0x6001, 0xF015, 0x00FD}), {}, 0, {203 + 11, "0204"}, ""},
+        {"an exit cut short", romOf({0x6005, 0x00FD}), {"--steps", "201"}, 4, {201, "0202"}, "201 steps"},
     };
     const ScratchFolder scratch;
     for (const HaltCase& c : cases) {
@@ -116,14 +126,14 @@ TEST(HeadlessHalt, AJumpToItselfOrAWaitForKeysThatNeverComeEndsTheRunAndABoundRe
         EXPECT_EQ(ending.pc, c.ending.pc);
         if (c.status == 4) {
             EXPECT_EQ(result.err, "lumvexor-headless: no halt within " + c.bound +
-                                      ": the program never jumped to itself or waited for a key\n");
+                                      ": the program never jumped to itself, exited or waited for a key\n");
         } else {
             EXPECT_EQ(result.err, "");
         }
     }
 }
 
-TEST(HeadlessHalt, NoHaltWinsOverAPictureThatDiffers)
+TEST(RunnerHalt, NoHaltWinsOverAPictureThatDiffers)
 {
     // The picture stays dark while the reset pause lasts, and the file wants a lit one.
     const ScratchFolder scratch;
@@ -149,7 +159,7 @@ struct StrictCase {
     std::string err;
 };
 
-TEST(HeadlessStrict, TheFirstInstructionThatMatchesNoRowEndsTheRunWithStatus5)
+TEST(RunnerStrict, TheFirstInstructionThatMatchesNoRowEndsTheRunWithStatus5)
 {
     const std::string none = " that are none of this machine's were skipped, the first ";
     const std::vector<StrictCase> cases = {
@@ -180,7 +190,7 @@ TEST(HeadlessStrict, TheFirstInstructionThatMatchesNoRowEndsTheRunWithStatus5)
     }
 }
 
-TEST(HeadlessStrict, ARomImageLongerThanWhatLoadsIsRefusedBeforeTheFirstStep)
+TEST(RunnerStrict, ARomImageLongerThanWhatLoadsIsRefusedBeforeTheFirstStep)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("long.xo8", lumvexor::test::pattern(32257));
@@ -197,4 +207,107 @@ TEST(HeadlessStrict, ARomImageLongerThanWhatLoadsIsRefusedBeforeTheFirstStep)
 }
 
 } // namespace
-} // namespace headless_tool_test
+} // namespace runner_test
+
+namespace runner_test {
+namespace {
+
+using Json = nlohmann::json;
+
+TEST(RunnerExit, 00FDEndsARunToTheHaltAsTheProgramLeftItAndRestartsOtherwise)
+{
+    // V0 = 5 and a sprite drawn, then the exit at 0x206.
+    const ScratchFolder scratch;
+    const std::string rom = scratch.write("exit.ch8", romOf({0x6005, 0xF029, 0xD015, 0x00FD}));
+    const ToolResult exits =
+        runTool({"--until-halt", "--trace", scratch.file("trace.txt"), "--screen", scratch.file("end.txt"),
+                 "--report", "-", rom});
+    ASSERT_EQ(exits.status, 0) << exits.err;
+    const Json report = Json::parse(exits.out);
+    EXPECT_EQ(report["why"], "the program exits at 0x0206");
+    EXPECT_EQ(report["end"], Json({{"how", "exit"}, {"address", 0x206}}));
+    EXPECT_EQ(report["steps"], 204);
+    EXPECT_EQ(report["registers"]["PC"], 0x206);
+    EXPECT_EQ(report["registers"]["V"][0], 5);
+    // The exit's step has its line, the last.
+    const std::vector<TraceLine> lines = parseTrace(scratch.read("trace.txt"));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines.back().opcode, "00FD");
+    EXPECT_EQ(lines.back().step, 204u);
+    // The picture is the program's, not a cleared one of a restart.
+    EXPECT_NE(scratch.read("end.txt").find('#'), std::string::npos);
+
+    // Without --until-halt, the program restarts: the pause and its first
+    // instruction again.
+    const ToolResult restarts = runTool({"--steps", "405", "--report", "-", rom});
+    ASSERT_EQ(restarts.status, 0) << restarts.err;
+    const Json again = Json::parse(restarts.out);
+    EXPECT_EQ(again["registers"]["PC"], 0x202);
+    EXPECT_EQ(again["registers"]["V"][0], 5);
+}
+
+TEST(RunnerTimeout, EndsTheRunByTheClockWithStatus6AndEveryOutputWritten)
+{
+    const ScratchFolder scratch;
+    const std::string rom = scratch.write("loop.ch8", romOf({0x7001, 0x1200}));
+    for (const std::vector<std::string>& bound :
+         {std::vector<std::string>{"--steps", "1000000000000"}, std::vector<std::string>{"--frames", "1000000000"}}) {
+        SCOPED_TRACE(bound[0]);
+        std::vector<std::string> arguments = bound;
+        arguments.insert(arguments.end(), {"--timeout", "0.2", "--until-halt", "--screen", scratch.file("end.txt"),
+                                           "--memory", scratch.file("memory.bin"), "--state", scratch.file("state.txt"),
+                                           "--report", scratch.file("report.json"), rom});
+        const ToolResult result = runTool(arguments);
+        EXPECT_EQ(result.status, 6);
+        const Json report = Json::parse(scratch.read("report.json"));
+        EXPECT_EQ(report["status"], 6);
+        EXPECT_EQ(report["end"]["how"], "timeout");
+        const std::uint64_t steps = report["steps"];
+        EXPECT_GT(steps, 200u);
+        EXPECT_EQ(result.err.rfind("lumvexor-headless: --timeout 0.2 ended the run after " + std::to_string(steps) +
+                                       " steps",
+                                   0),
+                  0u)
+            << result.err;
+        EXPECT_EQ(parseTrace(scratch.read("state.txt")).front().step, steps);
+        EXPECT_EQ(scratch.read("memory.bin").size(), 32768u);
+        EXPECT_EQ(linesOf(scratch.read("end.txt")).size(), 32u);
+    }
+}
+
+struct NeverPressedCase {
+    std::vector<std::string> arguments;
+    std::string line;
+    std::uint64_t steps; // where the run ends
+};
+
+TEST(RunnerKeys, AHoldWhoseEndComesBeforeItsStartInAnotherUnitEndsTheRunWhereThatShows)
+{
+    // Slices of 20 steps: slice 10 ends with step 200, slice 25 begins with step 481.
+    const ScratchFolder scratch;
+    const std::string rom = scratch.write("wait.ch8", romOf({0xF00A, 0x1202}));
+    const std::vector<NeverPressedCase> cases = {
+        {{"--frames", "30", "--hold", "5@300-10f"},
+         "--hold 5@300-10f: slice 10 ended with step 200, before step 300: the key is never pressed", 200},
+        {{"--frames", "30", "--hold", "5@25f-300"},
+         "--hold 5@25f-300: step 300 came in slice 16, before slice 25 began: the key is never pressed", 300},
+    };
+    for (const NeverPressedCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--report", "-", rom});
+        const ToolResult result = runTool(arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "lumvexor-headless: " + c.line + "\nlumvexor-headless: Try 'lumvexor-headless --help'.\n");
+        const Json report = Json::parse(result.out);
+        EXPECT_EQ(report["end"]["how"], "hold");
+        EXPECT_EQ(report["steps"], c.steps);
+    }
+    // The same ends the right way round press the key.
+    const ToolResult pressed = runTool({"--frames", "30", "--until-halt", "--hold", "5@10f-300", "--state", "-", rom});
+    EXPECT_EQ(pressed.status, 0) << pressed.err;
+    EXPECT_EQ(endingOf(pressed).pc, "0202");
+}
+
+} // namespace
+} // namespace runner_test

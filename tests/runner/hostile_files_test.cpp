@@ -9,9 +9,9 @@
 #include <filesystem>
 
 #include "tests/support/hostile_files.h"
-#include "tests/tools/tool_runner.h"
+#include "tests/runner/runner_harness.h"
 
-namespace headless_tool_test {
+namespace runner_test {
 namespace {
 
 using lumvexor::test::HostileFile;
@@ -40,7 +40,7 @@ void expectNotLoaded(const ToolResult& result, const ScratchFolder& scratch, con
     EXPECT_FALSE(std::filesystem::exists(scratch.path() / "memory.bin"));
 }
 
-TEST(HeadlessHostileFiles, EachKindLoadsOrEndsTheRunWithItsReason)
+TEST(RunnerHostileFiles, EachKindLoadsOrEndsTheRunWithItsReason)
 {
     const ScratchFolder roms;
     for (const HostileFile& file : lumvexor::test::makeHostileFiles(roms.path())) {
@@ -58,6 +58,8 @@ TEST(HeadlessHostileFiles, EachKindLoadsOrEndsTheRunWithItsReason)
             const std::uintmax_t size = std::filesystem::file_size(file.path);
             EXPECT_EQ(result.err, "lumvexor-headless: warning: " + shown + " holds " + std::to_string(size) +
                                       " bytes, more than the 32256 that load: the rest is left out\n");
+        } else if (file.loadedBytes == 0) {
+            EXPECT_EQ(result.err, "lumvexor-headless: warning: " + shown + " is empty: the machine runs over zeros\n");
         } else {
             EXPECT_EQ(result.err, "");
         }
@@ -67,18 +69,17 @@ TEST(HeadlessHostileFiles, EachKindLoadsOrEndsTheRunWithItsReason)
 
 // Root reads a file whatever its permissions say, so as root the run is made as
 // the user nobody.
-TEST(HeadlessHostileFiles, AnUnreadableFileEndsTheRunWithItsReason)
+TEST(RunnerHostileFiles, AnUnreadableFileEndsTheRunWithItsReason)
 {
     const ScratchFolder roms;
     const std::string path = roms.write("locked.ch8", pattern(10));
     std::filesystem::permissions(path, std::filesystem::perms::none);
     const ScratchFolder scratch;
     std::filesystem::permissions(scratch.path(), std::filesystem::perms::all);
-    const ToolResult result =
-        runTool({"--steps", "0", "--trace", "-", "--memory", scratch.file("memory.bin"), path}, {},
-                ::geteuid() == 0);
+    const ToolResult result = runToolProcess(
+        {"--steps", "0", "--trace", "-", "--memory", scratch.file("memory.bin"), path}, {}, ::geteuid() == 0);
     expectNotLoaded(result, scratch, path + ": Permission denied");
 }
 
 } // namespace
-} // namespace headless_tool_test
+} // namespace runner_test

@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
-#include "tests/tools/tool_runner.h"
+#include "tests/runner/runner_harness.h"
 
-namespace headless_tool_test {
+namespace runner_test {
 namespace {
 
 std::string hex4(std::uint32_t value)
@@ -15,7 +15,7 @@ std::string hex4(std::uint32_t value)
     return text;
 }
 
-TEST(HeadlessTrace, FirstLineAfterLoadingARom)
+TEST(RunnerTrace, FirstLineAfterLoadingARom)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("clear.ch8", romOf({0x00E0}));
@@ -26,7 +26,7 @@ TEST(HeadlessTrace, FirstLineAfterLoadingARom)
     EXPECT_EQ(result.err, "");
 }
 
-TEST(HeadlessTrace, ShowsEveryFieldInOrderAsBeforeTheInstruction)
+TEST(RunnerTrace, ShowsEveryFieldInOrderAsBeforeTheInstruction)
 {
     // Sixteen distinct registers, I, a call and a running sound timer.
     const ScratchFolder scratch;
@@ -62,7 +62,7 @@ TEST(HeadlessTrace, ShowsEveryFieldInOrderAsBeforeTheInstruction)
     EXPECT_EQ(call.sp, "0");
 }
 
-TEST(HeadlessTrace, PauseStepsMakeNoLine)
+TEST(RunnerTrace, PauseStepsMakeNoLine)
 {
     // FX15 with 5 holds the machine for 51 steps.
     const ScratchFolder scratch;
@@ -83,7 +83,7 @@ TEST(HeadlessTrace, PauseStepsMakeNoLine)
     EXPECT_EQ(lines.size(), 2u + (300u - 253u));
 }
 
-TEST(HeadlessTrace, IndexIsPrintedInAtLeastFourHexDigits)
+TEST(RunnerTrace, IndexIsPrintedInAtLeastFourHexDigits)
 {
     // I grows by 255 per pass from 0xFFF, past 0xFFFF.
     const ScratchFolder scratch;
@@ -114,7 +114,7 @@ TEST(HeadlessTrace, IndexIsPrintedInAtLeastFourHexDigits)
     EXPECT_TRUE(sawFiveDigits);
 }
 
-TEST(HeadlessTrace, RandomByteOnlyOnCXNN)
+TEST(RunnerTrace, RandomByteOnlyOnCXNN)
 {
     const ScratchFolder scratch;
     const std::string rom =
@@ -139,7 +139,7 @@ TEST(HeadlessTrace, RandomByteOnlyOnCXNN)
     }
 }
 
-TEST(HeadlessTrace, TheSeedMakesRunsRepeat)
+TEST(RunnerTrace, TheSeedMakesRunsRepeat)
 {
     const ScratchFolder scratch;
     const std::string rom = scratch.write("random.ch8", romOf({0xC0FF, 0x1200}));
@@ -161,7 +161,7 @@ TEST(HeadlessTrace, TheSeedMakesRunsRepeat)
     EXPECT_NE(randomBytes({}), seven);
 }
 
-TEST(HeadlessTrace, BuiltInProgramRunsWithoutARom)
+TEST(RunnerTrace, BuiltInProgramRunsWithoutARom)
 {
     const ToolResult result = runTool({"--steps", "202", "--trace", "-"});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -174,4 +174,4 @@ TEST(HeadlessTrace, BuiltInProgramRunsWithoutARom)
 }
 
 } // namespace
-} // namespace headless_tool_test
+} // namespace runner_test
