@@ -41,18 +41,16 @@ TEST_F(BadFiles, AFifoIsReportedAndTheEmulatorGoesOn)
     EXPECT_EQ(desktop().findWindows(exactTitle(MainWindowTitle)).size(), 1u);
 }
 
-TEST_F(BadFiles, AFileRemovedBeforeResetIsReportedAndTheEmulatorGoesOn)
+class BadFilesAfterIbmLogo : public IbmLogoScenario {};
+
+TEST_F(BadFilesAfterIbmLogo, AFileRemovedBeforeResetIsReportedAndTheEmulatorGoesOn)
 {
-    if (!std::filesystem::exists(ibmLogoRom())) {
-        GTEST_SKIP() << NoPublicRoms;
-    }
     const std::filesystem::path rom = cwd() / "gone.ch8";
     std::filesystem::copy_file(ibmLogoRom(), rom);
-    const Cells logo = cellsOf(machinePictureOfRom(rom, 1000));
     Emulator& emulator = startEmulator();
     ASSERT_TRUE(emulator.waitForMainWindow());
     ASSERT_TRUE(emulator.openRom(rom));
-    ASSERT_EQ(waitForPicture(emulator, "logo", logo), "");
+    ASSERT_EQ(waitForPicture(emulator, "logo", logo()), "");
 
     std::filesystem::remove(rom);
     emulator.resetGame();
@@ -61,8 +59,7 @@ TEST_F(BadFiles, AFileRemovedBeforeResetIsReportedAndTheEmulatorGoesOn)
     EXPECT_EQ(waitForPicture(emulator, "black", emptyCells(64, 32)), "");
 
     // And it still opens what it can read.
-    ASSERT_TRUE(emulator.openRom(ibmLogoRom()));
-    EXPECT_EQ(waitForPicture(emulator, "logo-again", logo), "");
+    EXPECT_EQ(openIbmLogo(emulator, "logo-again"), "");
 }
 
 } // namespace

@@ -336,14 +336,6 @@ std::string waitForPicture(Emulator& emulator, const std::string& name, const Ce
     return matched ? std::string() : why;
 }
 
-// --- ROM images --------------------------------------------------------------------
-
-std::filesystem::path ibmLogoRom()
-{
-    return std::filesystem::weakly_canonical(std::filesystem::path(LUMVEXOR_E2E_ROMS) / "chip8-test-suite" /
-                                             "2-ibm-logo.ch8");
-}
-
 // --- Scenarios ---------------------------------------------------------------------
 
 void Scenario::SetUp()
@@ -380,6 +372,30 @@ Emulator& Scenario::startEmulatorIn(const std::filesystem::path& cwd, const Laun
 {
     emulators_.push_back(std::make_unique<Emulator>(folder_, cwd, launch));
     return *emulators_.back();
+}
+
+void IbmLogoScenario::SetUp()
+{
+    if (!std::filesystem::exists(ibmLogoRom())) {
+        GTEST_SKIP() << "the public test ROMs are not beside the checkout (../shared/roms)";
+    }
+    Scenario::SetUp();
+    logo_ = cellsOf(machinePictureOfRom(ibmLogoRom(), 1000));
+    ASSERT_GT(logo_.count(), 50) << ibmLogoRom();
+}
+
+std::filesystem::path IbmLogoScenario::ibmLogoRom()
+{
+    return std::filesystem::weakly_canonical(std::filesystem::path(LUMVEXOR_E2E_ROMS) / "chip8-test-suite" /
+                                             "2-ibm-logo.ch8");
+}
+
+std::string IbmLogoScenario::openIbmLogo(Emulator& emulator, const std::string& name)
+{
+    if (!emulator.openRom(ibmLogoRom())) {
+        return "the requester did not close on the ROM's name";
+    }
+    return waitForPicture(emulator, name, logo_);
 }
 
 } // namespace e2e

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/e2e/desktop.h"
+#include "tests/e2e/picture.h"
 #include "tests/support/rom_bytes.h"
 
 namespace e2e {
@@ -118,7 +119,6 @@ std::optional<std::string> messageBoxText(const std::string& caption, Seconds ti
 // Dismisses it with Enter; true once it is gone.
 bool dismissMessageBox(const std::string& caption);
 
-struct Cells;
 // Screenshots until the drawing area shows exactly these machine pixels as white
 // squares on black (8 x 8 for 64 x 32 pixels, 4 x 4 for 128 x 64): empty then;
 // otherwise what the last screenshot showed instead.
@@ -128,11 +128,6 @@ std::string waitForPicture(Emulator& emulator, const std::string& name, const Ce
 // Small ROM images, written as a list of 16-bit instructions, and their files.
 using lumvexor::test::romOf;
 using lumvexor::test::writeBytes;
-// The public test ROM showing the IBM logo. It is read from beside the checkout
-// (../shared/roms); where it is not there, the scenarios that need it are skipped
-// with NoPublicRoms, as the other suites skip theirs.
-std::filesystem::path ibmLogoRom();
-inline constexpr const char* NoPublicRoms = "the public test ROMs are not beside the checkout (../shared/roms)";
 
 // One scenario: a fresh folder under the build's e2e-artifacts, kept when the
 // scenario fails (screenshots, recording, logs) and removed when it passes.
@@ -152,6 +147,24 @@ private:
     std::filesystem::path folder_;
     std::filesystem::path cwd_;
     std::vector<std::unique_ptr<Emulator>> emulators_;
+};
+
+// A scenario with the public test ROM that shows the IBM logo, read from beside the
+// checkout (../shared/roms): where it is not there, the scenario is skipped with the
+// reason, as the other suites skip theirs.
+class IbmLogoScenario : public Scenario {
+protected:
+    void SetUp() override;
+
+    static std::filesystem::path ibmLogoRom();
+    // Its picture after 1000 steps, as the machine leaves it.
+    const Cells& logo() const { return logo_; }
+    // Opens it through the requester and waits for its picture: empty once it is on
+    // the screen, otherwise what the screen showed instead.
+    std::string openIbmLogo(Emulator& emulator, const std::string& name = "ibm-logo");
+
+private:
+    Cells logo_;
 };
 
 template <typename Accept>

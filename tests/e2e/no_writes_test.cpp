@@ -71,13 +71,10 @@ std::string differences(const std::map<std::string, std::string>& before,
     return text;
 }
 
-class NothingWritten : public Scenario {};
+class NothingWritten : public IbmLogoScenario {};
 
 TEST_F(NothingWritten, ASessionLeavesTheCurrentHomeAndConfigurationFoldersAsTheyWere)
 {
-    if (!fs::exists(ibmLogoRom())) {
-        GTEST_SKIP() << NoPublicRoms;
-    }
     // A home as a desktop user has one, with the usual folders already there.
     const fs::path home = folder() / "home";
     for (const char* sub : {".config", ".cache", ".local/share", ".local/state"}) {
@@ -85,7 +82,6 @@ TEST_F(NothingWritten, ASessionLeavesTheCurrentHomeAndConfigurationFoldersAsThey
     }
     fs::create_directories(cwd() / "games");
     fs::copy_file(ibmLogoRom(), cwd() / "games" / "ibm.ch8");
-    const Cells logo = cellsOf(machinePictureOfRom(cwd() / "games" / "ibm.ch8", 1000));
     const std::vector<fs::path> watched = {cwd(), home, "/etc/xdg"};
     const auto before = snapshot(watched);
 
@@ -95,11 +91,11 @@ TEST_F(NothingWritten, ASessionLeavesTheCurrentHomeAndConfigurationFoldersAsThey
     emulator.openRomByKeys();
     ASSERT_TRUE(waitForRequester());
     ASSERT_TRUE(chooseInRequester("ibm.ch8"));
-    EXPECT_EQ(waitForPicture(emulator, "ibm-logo", logo), "");
+    EXPECT_EQ(waitForPicture(emulator, "ibm-logo", logo()), "");
     emulator.resetGame();
     emulator.chooseSpeed(12); // "+8"
     emulator.chooseSpeed(0);  // "-4"
-    EXPECT_EQ(waitForPicture(emulator, "ibm-logo-again", logo), "") << "the session went on";
+    EXPECT_EQ(waitForPicture(emulator, "ibm-logo-again", logo()), "") << "the session went on";
     emulator.exitByKeys();
     ASSERT_TRUE(emulator.process().waitForExit(Seconds(5))) << "Exit did not end the emulator";
     const int status = *emulator.process().status();

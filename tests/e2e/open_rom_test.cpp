@@ -54,23 +54,19 @@ TEST_F(OpenRom, FromAFolderNamedInCyrillicWithTheEuroSign)
     EXPECT_EQ(waitForPicture(emulator, "pick", glyph), "") << "the ROM image from " << games / "games";
 }
 
-TEST_F(OpenRom, ByMouseTheIbmLogoAppearsInSquaresOnBlack)
+class OpenIbmLogo : public IbmLogoScenario {};
+
+TEST_F(OpenIbmLogo, ByMouseTheIbmLogoAppearsInSquaresOnBlack)
 {
     if (!desktop().hasMouse()) {
         GTEST_SKIP() << "this desktop has no mouse";
     }
-    if (!std::filesystem::exists(ibmLogoRom())) {
-        GTEST_SKIP() << NoPublicRoms;
-    }
-    const Cells logo = cellsOf(machinePictureOfRom(ibmLogoRom(), 1000));
-    ASSERT_GT(logo.count(), 50) << ibmLogoRom();
-
     Emulator& emulator = startEmulator();
     ASSERT_TRUE(emulator.waitForMainWindow());
     ASSERT_TRUE(emulator.clickMenuItem(0, 0)) << "File, then its first item, by mouse";
     ASSERT_TRUE(chooseInRequester(desktop().emulatorPath(ibmLogoRom())));
     // Squares of 8 x 8 on black, nothing of the splash, the strip below black.
-    EXPECT_EQ(waitForPicture(emulator, "ibm-logo", logo), "");
+    EXPECT_EQ(waitForPicture(emulator, "ibm-logo", logo()), "");
     const QImage shot = emulator.screenshot("ibm-logo-window");
     const auto where = emulator.geometry();
     ASSERT_TRUE(where);
@@ -106,21 +102,16 @@ TEST_F(OpenRom, CancelledTheBuiltInProgramRunsOnAndStartGameFindsNoGame)
     EXPECT_EQ(desktop().findWindows(exactTitle(MainWindowTitle)).size(), 1u);
 }
 
-TEST_F(OpenRom, CancelledAfterAGameTheGameRunsOnButIsNoLongerChosen)
+TEST_F(OpenIbmLogo, CancelledAfterAGameTheGameRunsOnButIsNoLongerChosen)
 {
-    if (!std::filesystem::exists(ibmLogoRom())) {
-        GTEST_SKIP() << NoPublicRoms;
-    }
-    const Cells logo = cellsOf(machinePictureOfRom(ibmLogoRom(), 1000));
     Emulator& emulator = startEmulator();
     ASSERT_TRUE(emulator.waitForMainWindow());
-    ASSERT_TRUE(emulator.openRom(ibmLogoRom()));
-    ASSERT_EQ(waitForPicture(emulator, "ibm-logo", logo), "");
+    ASSERT_EQ(openIbmLogo(emulator), "");
 
     emulator.openRomByKeys();
     ASSERT_TRUE(cancelRequester());
     sleepFor(Seconds(0.3));
-    EXPECT_EQ(waitForPicture(emulator, "still-the-logo", logo, Seconds(0.5)), "");
+    EXPECT_EQ(waitForPicture(emulator, "still-the-logo", logo(), Seconds(0.5)), "");
 
     for (const char* command : {"Start game", "Reset game"}) {
         if (std::string(command) == "Start game") {
@@ -133,7 +124,7 @@ TEST_F(OpenRom, CancelledAfterAGameTheGameRunsOnButIsNoLongerChosen)
         EXPECT_NE(text->find(NoGame), std::string::npos) << command << ": the box reads " << *text;
         EXPECT_TRUE(dismissMessageBox("Lumvexor"));
     }
-    EXPECT_EQ(waitForPicture(emulator, "logo-after-the-boxes", logo, Seconds(0.5)), "");
+    EXPECT_EQ(waitForPicture(emulator, "logo-after-the-boxes", logo(), Seconds(0.5)), "");
 }
 
 } // namespace

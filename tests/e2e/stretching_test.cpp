@@ -23,18 +23,13 @@ int stretchedDifference(const QImage& original, const QImage& stretched)
     return n;
 }
 
-class Stretching : public Scenario {};
+class Stretching : public IbmLogoScenario {};
 
 TEST_F(Stretching, TwiceTheWidthStretchesThePictureAcrossOnly)
 {
-    if (!std::filesystem::exists(ibmLogoRom())) {
-        GTEST_SKIP() << NoPublicRoms;
-    }
-    const Cells logo = cellsOf(machinePictureOfRom(ibmLogoRom(), 1000));
     Emulator& emulator = startEmulator();
     ASSERT_TRUE(emulator.waitForMainWindow());
-    ASSERT_TRUE(emulator.openRom(ibmLogoRom()));
-    ASSERT_EQ(waitForPicture(emulator, "logo", logo), "");
+    ASSERT_EQ(openIbmLogo(emulator, "logo"), "");
     const QImage before = emulator.screenshot("before");
     const auto size = emulator.geometry();
     ASSERT_TRUE(size);
