@@ -2,7 +2,7 @@
 
 // The command line of lumvexor-headless and the lines of a suite file, read from one
 // table of options (runner/option_table.cpp), which also gives the usage text, the
-// manual page's list of options and the README's table (runner/reference.h).
+// manual page's list of options and the runner guide's table (runner/reference.h).
 
 #include <optional>
 #include <span>
@@ -28,7 +28,7 @@ struct ReadContext {
 
 // One option: its name (and a short one, if any), the value it takes (empty for a
 // flag), what a bad value was expected to be, its lines of the usage text, its
-// description for the manual page and the README (in the markup of
+// description for the manual page and the runner guide (in the markup of
 // runner/reference.h), where it may be given, and where its value goes.
 struct OptionRow {
     std::string_view name;
@@ -44,7 +44,7 @@ struct OptionRow {
 std::span<const OptionRow> optionTable();
 
 // The ROM image, the one word that is no option, as the usage text, the manual page
-// and the README describe it.
+// and the runner guide describe it.
 inline constexpr std::string_view RomOperand = "ROM";
 std::string_view romOperandDescription();
 

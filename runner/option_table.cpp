@@ -1,6 +1,6 @@
 // The options of lumvexor-headless, declared once: the parser reads them from this
-// table, and the usage text, the manual page's list and the README's table are made
-// from it (runner/reference.h; a test holds those files against it).
+// table, and the usage text, the manual page's list and the runner guide's table are
+// made from it (runner/reference.h; a test holds those files against it).
 #include <array>
 
 #include "runner/command_line.h"

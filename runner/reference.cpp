@@ -158,7 +158,7 @@ std::string manualPageStatuses()
     return text + ".PP\n" + roffParagraph(gravityOrder());
 }
 
-// --- Markdown, for the README ------------------------------------------------------
+// --- Markdown, for the runner guide (docs/testing-roms.md) -------------------------
 
 // The markup is Markdown already; only a bar would end a cell.
 std::string markdownCell(std::string_view text)

@@ -1,6 +1,6 @@
 #pragma once
 
-// The manual page's list of options and exit statuses, and the README's tables of
+// The manual page's list of options and exit statuses, and the runner guide's tables of
 // both, made from the declarations of runner/option_table.cpp and
 // runner/statuses.cpp. Each lies in its file between two marker lines and is made
 // anew there by runner-reference; a test finds each whole, as made.

@@ -1,7 +1,7 @@
 // runner-reference: writes the options and exit statuses of lumvexor-headless into
-// its manual page and its guide (the README), from the one table that declares them;
-// with --check, changes nothing and fails where a file no longer holds what the table
-// makes (a test runs it so).
+// its manual page and its guide (docs/testing-roms.md), from the one table that
+// declares them; with --check, changes nothing and fails where a file no longer holds
+// what the table makes (a test runs it so).
 //
 //   runner-reference [--check] GUIDE MANUAL_PAGE
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 
 // The exit statuses, declared once, gravest first: the usage text, the manual page
-// and the README follow this table, and so does the choice among several problems
+// and the runner guide follow this table, and so does the choice among several problems
 // of one run, or among the tests of a suite. Every problem is one line, led by
 // "lumvexor-headless: " on standard error, or kept with its test in a suite.
 
@@ -25,7 +25,7 @@ enum ExitStatus {
 struct StatusRow {
     ExitStatus status;
     std::string_view usage;       // a few words, for the usage text
-    std::string_view description; // for the manual page and the README (see runner/reference.h)
+    std::string_view description; // for the manual page and the runner guide (see runner/reference.h)
 };
 
 // Gravest first; Success last.

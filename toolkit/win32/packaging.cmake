@@ -1,10 +1,10 @@
 # What Windows users download: an installer made by NSIS (a Start-menu entry, and an
 # uninstaller that Windows' list of programs knows) and a zip to unpack anywhere. Both
-# hold the program, this README with its pictures and the licence. cpack in the
-# build folder, or the package target, makes both.
+# hold the program, the README with the guides and pictures its links name, and the
+# licence. cpack in the build folder, or the package target, makes both.
 install(TARGETS lumvexor RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION docs FILES_MATCHING PATTERN "*.png")
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION docs FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 
 set(CPACK_GENERATOR NSIS ZIP)
 set(CPACK_PACKAGE_NAME Lumvexor)
