@@ -2,9 +2,10 @@
 
 // The services the machine core calls, and nothing else: a message box, a random
 // byte, the keyboard's poll and keys, and the tone's rate and play. Declared once;
-// each executable links one implementation, the desktop (toolkit/qt) or the scripted
-// one (toolkit/scripted), and the machine core never knows which. Starting the
-// keyboard and the sound is the shell's (toolkit/desktop_services.h).
+// each executable links one implementation (the Linux desktop's toolkit/qt, the
+// browser's toolkit/web, Windows' toolkit/win32, the tests' toolkit/scripted, or
+// lumvexor-headless's own host in runner/), and the machine core never knows which.
+// Starting the keyboard and the sound is the shell's (toolkit/desktop_services.h).
 
 #include <string_view>
 
