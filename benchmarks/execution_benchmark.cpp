@@ -20,8 +20,8 @@
 #include "core/execution.h"
 #include "core/keypad.h"
 #include "core/machine.h"
+#include "tests/scripted/scripted.h"
 #include "tests/support/rom_bytes.h"
-#include "toolkit/scripted/scripted.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "core/keypad.h"
+#include "core/machine_services.h"
 #include "core/timers.h"
-#include "toolkit/machine_services.h"
 
 namespace lumvexor::plain {
 

@@ -17,8 +17,8 @@
 #include "core/execution.h"
 #include "core/keypad.h"
 #include "core/machine.h"
+#include "tests/scripted/scripted.h"
 #include "tests/support/scratch_folder.h"
-#include "toolkit/scripted/scripted.h"
 
 namespace lumvexor::plain {
 namespace {

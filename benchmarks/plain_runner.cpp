@@ -13,7 +13,7 @@
 
 #include "benchmarks/plain_interpreter.h"
 #include "core/machine.h"
-#include "toolkit/scripted/scripted.h"
+#include "tests/scripted/scripted.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "benchmarks/workloads.h"
 #include "core/execution.h"
 #include "core/machine.h"
-#include "toolkit/common/random_bytes.h"
-#include "toolkit/machine_services.h"
+#include "core/machine_services.h"
+#include "frontends/common/random_bytes.h"
 
 namespace toolkit {
 

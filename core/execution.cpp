@@ -4,8 +4,8 @@
 #include <charconv>
 
 #include "core/keypad.h"
+#include "core/machine_services.h"
 #include "core/timers.h"
-#include "toolkit/machine_services.h"
 
 namespace lumvexor {
 

@@ -1,6 +1,6 @@
 #include "core/keypad.h"
 
-#include "toolkit/machine_services.h"
+#include "core/machine_services.h"
 
 namespace lumvexor {
 

@@ -7,7 +7,7 @@
 
 #include "core/machine.h"
 
-#include "toolkit/machine_services.h"
+#include "core/machine_services.h"
 
 namespace lumvexor {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "toolkit/machine_services.h"
+#include "core/machine_services.h"
 
 namespace lumvexor {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fuzz/machine_checks.h"
+#include "tests/scripted/scripted.h"
 #include "tests/support/scratch_folder.h"
-#include "toolkit/scripted/scripted.h"
 
 namespace {
 

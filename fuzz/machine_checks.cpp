@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/execution.h"
-#include "toolkit/scripted/scripted.h"
+#include "tests/scripted/scripted.h"
 
 namespace lumvexor::fuzz {
 

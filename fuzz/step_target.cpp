@@ -38,8 +38,8 @@
 
 #include "core/keypad.h"
 #include "fuzz/machine_checks.h"
+#include "tests/scripted/scripted.h"
 #include "tests/support/scratch_folder.h"
-#include "toolkit/scripted/scripted.h"
 
 namespace {
 

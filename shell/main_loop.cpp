@@ -4,8 +4,8 @@
 
 #include "core/execution.h"
 #include "core/timers.h"
+#include "shell/desktop_services.h"
 #include "shell/shell.h"
-#include "toolkit/desktop_services.h"
 
 namespace lumvexor {
 
@@ -20,7 +20,7 @@ bool startUp(Shell& shell)
         return false;
     }
     if (toolkit::createMenuBar()) {
-        buildMenuBar();
+        toolkit::fillMenuBar(MenuBar);
     }
     toolkit::openScreen(ScreenWidth, ScreenHeight);
     toolkit::setFrameRate(FrameRate);
@@ -64,23 +64,35 @@ Outcome runPass(Shell& shell)
     return Outcome::Continue;
 }
 
-int runEmulator()
+std::string startEmulator(Shell& shell)
 {
     const std::string failure = toolkit::startServices();
     if (!failure.empty()) {
-        std::fprintf(stderr, "%s\n", failure.c_str());
-        return 1;
+        return failure;
     }
+    if (!startUp(shell)) {
+        toolkit::shutDownServices();
+        return "Lumvexor: the main window could not be opened.";
+    }
+    return {};
+}
+
+void endEmulator()
+{
+    toolkit::shutDownServices();
+}
+
+int runEmulator()
+{
     // The record holds the machine's memory: on the heap, made once, kept to the end.
     const auto shell = std::make_unique<Shell>();
-    if (!startUp(*shell)) {
-        std::fprintf(stderr, "Lumvexor: the main window could not be opened.\n");
-        toolkit::shutDownServices();
+    if (const std::string failure = startEmulator(*shell); !failure.empty()) {
+        std::fprintf(stderr, "%s\n", failure.c_str());
         return 1;
     }
     while (runPass(*shell) == Outcome::Continue) {
     }
-    toolkit::shutDownServices();
+    endEmulator();
     return 0;
 }
 

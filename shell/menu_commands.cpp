@@ -1,9 +1,9 @@
 #include <filesystem>
 #include <string>
 
+#include "core/machine_services.h"
+#include "shell/desktop_services.h"
 #include "shell/shell.h"
-#include "toolkit/desktop_services.h"
-#include "toolkit/machine_services.h"
 
 namespace lumvexor {
 
@@ -37,29 +37,6 @@ bool reportNoGame(const Shell& shell)
 }
 
 } // namespace
-
-void buildMenuBar()
-{
-    using namespace menu_item;
-    toolkit::addMenu("&File");
-    toolkit::addMenuItem(OpenRomImage, "Open ROM image...");
-    toolkit::addMenuSeparator();
-    toolkit::addMenuItem(Exit, "Exit");
-
-    toolkit::addMenu("&Game");
-    toolkit::addMenuItem(StartGame, "Start game");
-    toolkit::addMenuItem(ResetGame, "Reset game");
-    toolkit::addMenuSeparator();
-    toolkit::beginSubMenu("Game speed");
-    for (const SpeedItem& item : GameSpeeds) {
-        toolkit::addMenuItem(item.id, item.label);
-    }
-    toolkit::endSubMenu();
-
-    toolkit::addMenu("&Help");
-    toolkit::addMenuItem(Website, "Website...");
-    toolkit::addMenuItem(About, "About...");
-}
 
 Outcome carryOutCommand(Shell& shell, int itemId)
 {

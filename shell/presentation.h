@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/machine.h"
-#include "toolkit/desktop_services.h"
+#include "shell/desktop_services.h"
 
 namespace lumvexor {
 

@@ -7,9 +7,9 @@
 
 #include "core/execution.h"
 #include "core/machine.h"
+#include "tests/scripted/scripted.h"
 #include "tests/support/rom_bytes.h"
 #include "tests/support/scratch_folder.h"
-#include "toolkit/scripted/scripted.h"
 
 namespace lumvexor::test {
 

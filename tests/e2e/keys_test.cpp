@@ -9,37 +9,10 @@
 #include "core/machine_state.h"
 #include "tests/e2e/emulator.h"
 #include "tests/e2e/picture.h"
+#include "tests/support/test_roms.h"
 
 namespace e2e {
 namespace {
-
-// Waits for a key, writes its value at the next place of a line (16 as "10"), then
-// waits until that key is let go, and again.
-std::vector<std::uint8_t> keyWriter()
-{
-    return romOf({
-        0x6201, // 200  V2 <- 1, x
-        0x6302, // 202  V3 <- 2, y
-        0xF10A, // 204  V1 <- the key
-        0x4110, // 206  key 16?
-        0x1212, // 208  yes: write "10"
-        0xF129, // 20A  I <- the glyph of V1
-        0xD235, // 20C
-        0x7206, // 20E  x + 6
-        0x1222, // 210  wait for the release
-        0x6001, // 212  "1"
-        0xF029, // 214
-        0xD235, // 216
-        0x7205, // 218  x + 5
-        0x6000, // 21A  "0"
-        0xF029, // 21C
-        0xD235, // 21E
-        0x7206, // 220  x + 6
-        0xE1A1, // 222  key V1 up?
-        0x1222, // 224  no: wait
-        0x1204, // 226  the next key
-    });
-}
 
 // The line the program writes: the small font's glyphs, 6 pixels apart, at y = 2;
 // past the right edge it goes on from the left, over what is there.
@@ -76,7 +49,7 @@ class Keys : public Scenario {};
 // The emulator, in front, running the key writer, which waits for its first key.
 void startKeyWriter(Emulator& emulator, const std::filesystem::path& cwd)
 {
-    writeBytes(cwd / "keys.ch8", keyWriter());
+    writeBytes(cwd / "keys.ch8", lumvexor::test::keyWriter());
     ASSERT_TRUE(emulator.waitForMainWindow());
     ASSERT_TRUE(emulator.openRom(cwd / "keys.ch8"));
     ASSERT_TRUE(emulator.activate());

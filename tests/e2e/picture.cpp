@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "core/execution.h"
-#include "toolkit/scripted/scripted.h"
+#include "tests/scripted/scripted.h"
 
 #ifndef LUMVEXOR_E2E_SPLASH
 #error "LUMVEXOR_E2E_SPLASH must name the committed splash picture"

@@ -11,8 +11,8 @@
 #include <functional>
 #include <set>
 
-#include "tests/support/hostile_files.h"
 #include "tests/runner/runner_harness.h"
+#include "tests/support/hostile_files.h"
 
 namespace runner_test {
 namespace {

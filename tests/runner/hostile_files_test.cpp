@@ -8,8 +8,8 @@
 
 #include <filesystem>
 
-#include "tests/support/hostile_files.h"
 #include "tests/runner/runner_harness.h"
+#include "tests/support/hostile_files.h"
 
 namespace runner_test {
 namespace {

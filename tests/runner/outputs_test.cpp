@@ -12,9 +12,9 @@
 #include <regex>
 
 #include "core/machine_state.h"
+#include "frontends/common/raster.h"
 #include "shell/presentation.h"
 #include "tests/runner/runner_harness.h"
-#include "toolkit/common/raster.h"
 
 namespace runner_test {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/support/hostile_files.h"
 #include "tests/runner/runner_harness.h"
+#include "tests/support/hostile_files.h"
 
 namespace runner_test {
 namespace {

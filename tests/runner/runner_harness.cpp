@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "core/machine_state.h"
-#include "runner/program.h"
+#include "frontends/runner/program.h"
 
 namespace runner_test {
 

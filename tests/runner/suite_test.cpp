@@ -11,7 +11,7 @@
 #include <regex>
 #include <set>
 
-#include "runner/suite_file.h"
+#include "frontends/runner/suite_file.h"
 #include "tests/runner/runner_harness.h"
 
 namespace runner_test {

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "core/machine_state.h"
+#include "frontends/common/drawing.h"
 #include "shell/shell.h"
 #include "tests/core/test_machine.h"
-#include "toolkit/common/drawing.h"
-#include "toolkit/scripted/scripted.h"
+#include "tests/scripted/scripted.h"
 
 namespace lumvexor::test {
 namespace {
@@ -76,13 +76,14 @@ TEST(ShellStartUp, RunsItsStepsInOrder)
     const std::vector<std::string> expected = {
         "startScreen", "startKeyboard", "startSound", "loadTone 17720",
         "openMainWindow Lumvexor - Quorvane 2011-2016 512x280 at 100,100", "createMenuBar",
-        "addMenu &File", "addMenuItem 1 Open ROM image...", "addMenuSeparator", "addMenuItem 17 Exit",
-        "addMenu &Game", "addMenuItem 2 Start game", "addMenuItem 3 Reset game", "addMenuSeparator",
-        "beginSubMenu Game speed", "addMenuItem 16 -4", "addMenuItem 15 -3", "addMenuItem 14 -2",
-        "addMenuItem 13 -1", "addMenuItem 12 normal", "addMenuItem 4 +1", "addMenuItem 5 +2",
-        "addMenuItem 6 +3", "addMenuItem 7 +4", "addMenuItem 8 +5", "addMenuItem 9 +6",
-        "addMenuItem 10 +7", "addMenuItem 11 +8", "endSubMenu",
-        "addMenu &Help", "addMenuItem 18 Website...", "addMenuItem 19 About...",
+        "menu &File", "menu &File > 1 Open ROM image...", "menu &File > separator", "menu &File > 17 Exit",
+        "menu &Game", "menu &Game > 2 Start game", "menu &Game > 3 Reset game", "menu &Game > separator",
+        "menu &Game > Game speed", "menu &Game > Game speed > 16 -4", "menu &Game > Game speed > 15 -3",
+        "menu &Game > Game speed > 14 -2", "menu &Game > Game speed > 13 -1", "menu &Game > Game speed > 12 normal",
+        "menu &Game > Game speed > 4 +1", "menu &Game > Game speed > 5 +2", "menu &Game > Game speed > 6 +3",
+        "menu &Game > Game speed > 7 +4", "menu &Game > Game speed > 8 +5", "menu &Game > Game speed > 9 +6",
+        "menu &Game > Game speed > 10 +7", "menu &Game > Game speed > 11 +8",
+        "menu &Help", "menu &Help > 18 Website...", "menu &Help > 19 About...",
         "openScreen 512x280", "setFrameRate 30"};
     EXPECT_EQ(scripted::calls(), expected);
 

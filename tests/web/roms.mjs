@@ -1,5 +1,7 @@
 // The ROM images the page's tests open, written as instructions (two bytes each, the
 // high one first) with data bytes after them.
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
 
 export function romOf(instructions, data = []) {
   const bytes = [];
@@ -8,29 +10,10 @@ export function romOf(instructions, data = []) {
 }
 
 // Waits for a key, writes its value in the small font at the next place of a line at
-// y = 2 (16 as "10"), waits until that key is let go, and again.
-export const keyWriter = romOf([
-  0x6201, // 200  V2 <- 1, x
-  0x6302, // 202  V3 <- 2, y
-  0xf10a, // 204  V1 <- the key
-  0x4110, // 206  key 16?
-  0x1212, // 208  yes: write "10"
-  0xf129, // 20A  I <- the glyph of V1
-  0xd235, // 20C
-  0x7206, // 20E  x + 6
-  0x1222, // 210  wait for the release
-  0x6001, // 212  "1"
-  0xf029, // 214
-  0xd235, // 216
-  0x7205, // 218  x + 5
-  0x6000, // 21A  "0"
-  0xf029, // 21C
-  0xd235, // 21E
-  0x7206, // 220  x + 6
-  0xe1a1, // 222  key V1 up?
-  0x1222, // 224  no: wait
-  0x1204, // 226  the next key
-]);
+// y = 2 (16 as "10"), waits until that key is let go, and again: the desktops' key
+// writer (tests/support/test_roms.cpp), written by the build into the folder that
+// run.mjs is given as --roms.
+export const keyWriter = readFileSync(path.join(process.env.LUMVEXOR_TEST_ROMS ?? '', 'key-writer.ch8'));
 
 // Three steps a pixel, for good: each draw puts one more pixel of the top row on (in
 // 64 x 32 the row holds 64; past it the same pixels go out again), so the picture

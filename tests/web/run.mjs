@@ -1,5 +1,5 @@
 // The page's tests, in headless Chromium: node tests/web/run.mjs --site FOLDER
-// --headless PATH [--only TEXT]. Each test prints one line; the run ends with
+// --headless PATH --roms FOLDER [--only TEXT]. Each test prints one line; the run ends with
 // "N passed, N failed" and exits 1 when any failed or the page is missing.
 import { existsSync } from 'node:fs';
 import path from 'node:path';
@@ -17,6 +17,10 @@ if (!options.site || !existsSync(path.join(options.site, 'index.html')) || !exis
   fail(`no page in '${options.site}': build it with cmake --preset web && cmake --build --preset web (scripts/test does)`);
 }
 if (!options.headless || !existsSync(options.headless)) fail(`no lumvexor-headless at '${options.headless}'`);
+if (!options.roms || !existsSync(path.join(options.roms, 'key-writer.ch8'))) {
+  fail(`no test programs in '${options.roms}': the release build writes them (write-test-roms)`);
+}
+process.env.LUMVEXOR_TEST_ROMS = options.roms;
 if (!existsSync(new URL('./node_modules/puppeteer-core', import.meta.url))) {
   fail('puppeteer-core is not installed in tests/web/node_modules: run scripts/setup');
 }

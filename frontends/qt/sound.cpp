@@ -1,0 +1,166 @@
+// The tone on OpenAL: one buffer holding the wave's samples and one source playing
+// it. The shell starts the sound and loads the tone (desktop_services.h), the machine
+// sets its rate and plays it (machine_services.h): one unit, over one device and
+// source. OpenAL mixes on a thread of its own, so a play returns at once and the
+// tone goes on while the window is in the background. Without an audio device every
+// call is without effect.
+//
+// A mono tone is stored as stereo, the same samples on both sides. OpenAL pans a
+// mono source to the centre of a stereo output, 4.5 dB down on each side; the two
+// channels of a stereo source reach the two sides as they are, so the volume alone
+// sets the level there. A mono output adds the two: twice the level, still far from
+// full scale with a 0.8 sample at volume 25. (Direct channels would be exact on
+// stereo too but silent on a mono output, and OpenAL Soft cannot tell a program
+// which of the two it has.)
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/machine_services.h"
+#include "frontends/common/wave.h"
+#include "frontends/qt/qt_services.h"
+#include "shell/desktop_services.h"
+
+namespace {
+
+struct Sound {
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    ALuint buffer = 0;
+    ALuint source = 0;
+    int toneRate = 0;   // the tone's own samples per second
+    int playRate = 0;   // as last asked for; 0 while none was
+};
+Sound sound;
+
+// The samples as stereo frames: each mono sample twice, left and right.
+std::vector<std::uint8_t> stereoFrames(const toolkit::wave::WaveSound& wave)
+{
+    if (wave.channels == 2) {
+        return {wave.samples.begin(), wave.samples.end()};
+    }
+    const std::size_t sampleBytes = static_cast<std::size_t>(wave.bitsPerSample / 8);
+    std::vector<std::uint8_t> frames(2 * wave.samples.size());
+    for (std::size_t at = 0; at + sampleBytes <= wave.samples.size(); at += sampleBytes) {
+        std::memcpy(&frames[2 * at], &wave.samples[at], sampleBytes);
+        std::memcpy(&frames[2 * at + sampleBytes], &wave.samples[at], sampleBytes);
+    }
+    return frames;
+}
+
+// The sample is played faster or slower: pitch and length both follow the rate.
+void applyPlayRate()
+{
+    if (sound.source != 0 && sound.playRate > 0) {
+        alSourcef(sound.source, AL_PITCH, static_cast<ALfloat>(sound.playRate) / static_cast<ALfloat>(sound.toneRate));
+    }
+}
+
+void releaseTone()
+{
+    if (sound.source != 0) {
+        alSourceStop(sound.source);
+        alDeleteSources(1, &sound.source);
+        sound.source = 0;
+    }
+    if (sound.buffer != 0) {
+        alDeleteBuffers(1, &sound.buffer);
+        sound.buffer = 0;
+    }
+}
+
+} // namespace
+
+namespace toolkit {
+
+void startSound()
+{
+    if (sound.device != nullptr) {
+        return;
+    }
+    sound.device = alcOpenDevice(nullptr);
+    if (sound.device == nullptr) {
+        return;
+    }
+    // Headphones may switch OpenAL Soft to HRTF, which places a stereo source's two
+    // channels in space: the tone has no spatial effect, so none. The output limiter
+    // would never act on a tone that peaks at 0.2 of full scale, yet it works out a
+    // gain for every sample, silent or not: about a third of the mixer's time.
+    const ALCint attributes[] = {ALC_HRTF_SOFT, ALC_FALSE, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
+    sound.context = alcCreateContext(sound.device, attributes);
+    if (sound.context == nullptr || alcMakeContextCurrent(sound.context) == ALC_FALSE) {
+        qt::releaseSound();
+        return;
+    }
+    alDistanceModel(AL_NONE); // no distance model: the level is the volume alone
+}
+
+void loadTone(std::span<const std::uint8_t> wave)
+{
+    if (sound.context == nullptr) {
+        return;
+    }
+    const std::optional<wave::WaveSound> tone = wave::readWave(wave);
+    if (!tone) {
+        return;
+    }
+    releaseTone();
+    alGetError(); // forget any earlier error: the next check is about this tone
+    const std::vector<std::uint8_t> frames = stereoFrames(*tone);
+    alGenBuffers(1, &sound.buffer);
+    alBufferData(sound.buffer, tone->bitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16, frames.data(),
+                 static_cast<ALsizei>(frames.size()), tone->samplesPerSecond);
+    alGenSources(1, &sound.source);
+    alSourcei(sound.source, AL_BUFFER, static_cast<ALint>(sound.buffer));
+    // No spatial effect: the source sits on the listener, which never moves.
+    alSourcei(sound.source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(sound.source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    alSourcei(sound.source, AL_LOOPING, AL_FALSE);
+    if (alGetError() != AL_NO_ERROR) {
+        releaseTone();
+        return;
+    }
+    sound.toneRate = tone->samplesPerSecond;
+    applyPlayRate();
+}
+
+void setToneRate(int samplesPerSecond)
+{
+    if (samplesPerSecond > 0) {
+        sound.playRate = samplesPerSecond;
+        applyPlayRate();
+    }
+}
+
+void playTone(int volume)
+{
+    if (sound.source == 0) {
+        return;
+    }
+    // 100 is full level; 25 is a quarter of the amplitude, 12 dB down.
+    alSourcef(sound.source, AL_GAIN, static_cast<ALfloat>(std::clamp(volume, 0, 100)) / 100.0f);
+    // A playing source starts again from its first sample: never two at once.
+    alSourcePlay(sound.source);
+}
+
+namespace qt {
+
+void releaseSound()
+{
+    releaseTone();
+    if (sound.context != nullptr) {
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(sound.context);
+    }
+    if (sound.device != nullptr) {
+        alcCloseDevice(sound.device);
+    }
+    sound = Sound{};
+}
+
+} // namespace qt
+
+} // namespace toolkit

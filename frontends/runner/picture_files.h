@@ -1,0 +1,55 @@
+#pragma once
+
+// Picture files as --screen writes them and --expect-screen reads them, which
+// often come from other people's repositories: the text form, a row of '#' (lit)
+// and '.' (dark) characters per row of the machine's pixels, and PNG images,
+// through libpng. Every problem is one line that names what was found.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/frame_buffer.h"
+#include "frontends/common/raster.h"
+
+namespace runner {
+
+// "64 x 32" or "128 x 64".
+std::string displayModeName(const lumvexor::FrameBuffer& frameBuffer);
+
+// `rows` lines of `columns` characters, each ending in a newline.
+std::string pictureText(const lumvexor::FrameBuffer& frameBuffer);
+
+// A text picture of 64 x 32 or 128 x 64 pixels, whose lines may end in "\r\n" as a
+// checkout on Windows leaves them, after a UTF-8 byte-order mark and before empty
+// lines at the end, as editors leave them; nothing, with why, when the text is no
+// such picture.
+std::optional<lumvexor::FrameBuffer> parsePictureText(std::string_view text, std::string& problem);
+
+// A PNG file's picture, and the text of its entry "Display mode" (empty when it
+// has none).
+struct PngPicture {
+    toolkit::raster::Image image;
+    std::string displayMode;
+};
+
+// The image as an 8-bit RGB PNG, with the entry "Display mode" when `displayMode`
+// is not empty.
+std::string encodePng(const toolkit::raster::Image& image, const std::string& displayMode);
+
+struct PictureSize {
+    int width;
+    int height;
+};
+
+// PNG bytes of one of `sizes`, in any of PNG's colour types (without alpha: it is
+// dropped). Nothing, with why, when the bytes are no such image; the size is read
+// from the header, before any pixel is decoded.
+std::optional<PngPicture> decodePng(std::string_view bytes, std::span<const PictureSize> sizes,
+                                    std::string& problem);
+
+// The size in the header of PNG bytes, or nothing when they hold no PNG header.
+std::optional<PictureSize> pngSize(std::string_view bytes);
+
+} // namespace runner

@@ -1,0 +1,290 @@
+// The drawing screen's hidden buffer holds what was drawn on it, in order, although
+// the toolkit writes a picture that covers the whole screen only once something is
+// drawn on it or the buffer is read, and then, where the buffer held it before, only
+// where it was drawn on; and the flip swaps the two buffers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frontends/common/drawing.h"
+#include "shell/desktop_services.h"
+#include "tests/support/file_bytes.h"
+
+namespace toolkit {
+namespace {
+
+constexpr int Width = 6;
+constexpr int Height = 4;
+
+// A different colour at every pixel, so that a shift or a wrong picture shows.
+raster::Image pattern(int width, int height, std::uint32_t seed)
+{
+    raster::Image image = raster::makeImage(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            image.pixels[static_cast<std::size_t>(y * width + x)] =
+                (seed * 0x10101u + static_cast<std::uint32_t>(y * 40 + x * 7)) & 0xFFFFFFu;
+        }
+    }
+    return image;
+}
+
+Sprite spriteOf(const raster::Image& image)
+{
+    return createSpriteFromBmp(
+        lumvexor::test::bmpOf(image.width, image.height, [&image](int x, int y) { return image.at(x, y); }));
+}
+
+// The sprites each case may draw, and the same pictures drawn plainly for the expected result.
+struct Scene {
+    raster::Image screenPicture = pattern(Width, Height, 1); // the screen's size
+    raster::Image largerPicture = pattern(Width + 2, Height + 2, 2);
+    Sprite screen = -1;
+    Sprite larger = -1;
+    Sprite square = -1; // 2 x 2, filled
+};
+
+// A fresh drawing screen of Width x Height with the scene's sprites made on it.
+Scene freshScene()
+{
+    drawing::releaseAll();
+    drawing::resizeHiddenBuffer(Width, Height);
+    Scene scene;
+    scene.screen = spriteOf(scene.screenPicture);
+    scene.larger = spriteOf(scene.largerPicture);
+    scene.square = createSprite(2, 2);
+    fillSprite(scene.square, 0x00FF00);
+    return scene;
+}
+
+// Pixels that differ between two pictures outside every one of the places.
+int pixelsChangedOutside(const std::vector<raster::Rect>& places, const raster::Image& a, const raster::Image& b)
+{
+    int outside = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const bool inPlace = std::any_of(places.begin(), places.end(), [x, y](const raster::Rect& r) {
+                return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+            });
+            outside += a.at(x, y) != b.at(x, y) && !inPlace;
+        }
+    }
+    return outside;
+}
+
+struct Case {
+    std::string name;
+    std::function<void(const Scene&)> draw;     // on the drawing screen
+    std::function<void(raster::Image&, const Scene&)> expect; // the same, on a plain picture
+};
+
+raster::Image filled(int width, int height, std::uint32_t rgb)
+{
+    return raster::makeImage(width, height, rgb);
+}
+
+TEST(DrawingScreen, HiddenBufferHoldsWhatWasDrawnInOrder)
+{
+    const std::vector<Case> cases = {
+        {"a clear alone", [](const Scene&) { clearScreen(0x112233); },
+         [](raster::Image& e, const Scene&) { raster::fill(e, 0x112233); }},
+        {"a square on a picture on a clear",
+         [](const Scene& s) {
+             clearScreen(0xFF0000);
+             drawSprite(s.screen, 0, 0);
+             drawSprite(s.square, 3, 1);
+         },
+         [](raster::Image& e, const Scene& s) {
+             raster::blit(e, s.screenPicture, 0, 0);
+             raster::blit(e, filled(2, 2, 0x00FF00), 3, 1);
+         }},
+        {"the later of two whole pictures, one beyond every edge",
+         [](const Scene& s) {
+             drawSprite(s.screen, 0, 0);
+             drawSprite(s.larger, -1, -1);
+         },
+         [](raster::Image& e, const Scene& s) { raster::blit(e, s.largerPicture, -1, -1); }},
+        {"a whole picture over a square",
+         [](const Scene& s) {
+             drawSprite(s.square, 0, 0);
+             drawSprite(s.screen, 0, 0);
+         },
+         [](raster::Image& e, const Scene& s) { raster::blit(e, s.screenPicture, 0, 0); }},
+        {"a picture that leaves a column of the clear on the left",
+         [](const Scene& s) {
+             clearScreen(0x0000FF);
+             drawSprite(s.screen, 1, 0);
+         },
+         [](raster::Image& e, const Scene& s) {
+             raster::fill(e, 0x0000FF);
+             raster::blit(e, s.screenPicture, 1, 0);
+         }},
+        {"a larger picture that leaves a column of the clear on the right",
+         [](const Scene& s) {
+             clearScreen(0x00FFFF);
+             drawSprite(s.larger, -3, -1);
+         },
+         [](raster::Image& e, const Scene& s) {
+             raster::fill(e, 0x00FFFF);
+             raster::blit(e, s.largerPicture, -3, -1);
+         }},
+        {"a whole sprite filled anew after it was drawn",
+         [](const Scene& s) {
+             const Sprite plain = createSprite(Width, Height);
+             fillSprite(plain, 0x445566);
+             drawSprite(plain, 0, 0);
+             fillSprite(plain, 0x778899);
+             drawSprite(s.square, 4, 2);
+         },
+         [](raster::Image& e, const Scene&) {
+             raster::fill(e, 0x445566);
+             raster::blit(e, filled(2, 2, 0x00FF00), 4, 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        const Scene scene = freshScene();
+        c.draw(scene);
+        raster::Image expected = raster::makeImage(Width, Height);
+        c.expect(expected, scene);
+        EXPECT_EQ(raster::colours(drawing::hiddenBuffer()).pixels, expected.pixels) << c.name;
+    }
+}
+
+TEST(DrawingScreen, FlipSwapsTheBuffers)
+{
+    drawing::releaseAll();
+    drawing::resizeHiddenBuffer(Width, Height);
+    const raster::Image picture = pattern(Width, Height, 3);
+    const Sprite sprite = spriteOf(picture);
+    EXPECT_EQ(raster::colours(drawing::shownPicture()).pixels, filled(Width, Height, 0).pixels) << "black at first";
+
+    drawSprite(sprite, 0, 0);
+    const raster::Image* shown = &drawing::flipBuffers();
+    EXPECT_EQ(shown, &drawing::shownPicture());
+    EXPECT_EQ(raster::colours(*shown).pixels, picture.pixels);
+    EXPECT_EQ(raster::colours(drawing::hiddenBuffer()).pixels, filled(Width, Height, 0).pixels);
+
+    clearScreen(0xFFFFFF);
+    shown = &drawing::flipBuffers();
+    EXPECT_EQ(raster::colours(*shown).pixels, filled(Width, Height, 0xFFFFFF).pixels);
+    EXPECT_EQ(raster::colours(drawing::hiddenBuffer()).pixels, picture.pixels);
+    for (std::uint32_t pixel : shown->pixels) {
+        ASSERT_EQ(pixel & raster::Opaque, raster::Opaque) << "a screen takes the pixels as they stand";
+    }
+}
+
+// Frames as a program draws them, flipping after each, so that every buffer meets
+// again the cover it held, with other places drawn on it, or a cover that changed;
+// and no pixel changes from one flip to the next outside the places said to change.
+TEST(DrawingScreen, EveryFrameHoldsWhatWasDrawnAlthoughBuffersAreReused)
+{
+    const Scene s = freshScene();
+    const Sprite dot = createSprite(1, 1);
+    fillSprite(dot, 0x0000FF);
+    const Sprite plain = createSprite(Width, Height);
+    fillSprite(plain, 0xFF0000);
+
+    // Each frame: what comes before it, the cover, then squares at these places, or
+    // dots when `dots`.
+    struct Frame {
+        std::string name;
+        std::function<void()> before;
+        std::function<void()> cover;
+        std::function<void(raster::Image&)> expectCover;
+        std::vector<std::pair<int, int>> places;
+        bool dots = false;
+    };
+    const auto picture = [](Sprite sprite, int x, int y) {
+        return [=] { drawSprite(sprite, x, y); };
+    };
+    const auto expectPicture = [](const raster::Image& image, int x, int y) {
+        return [&image, x, y](raster::Image& e) { raster::blit(e, image, x, y); };
+    };
+    const auto clearTo = [](std::uint32_t rgb) { return [rgb] { clearScreen(rgb); }; };
+    const auto nothing = [] {};
+    const auto expectClear = [](std::uint32_t rgb) { return [rgb](raster::Image& e) { raster::fill(e, rgb); }; };
+    raster::Image plainRed = filled(Width, Height, 0xFF0000);
+    raster::Image plainBlue = filled(Width, Height, 0x0000FF);
+    std::vector<std::pair<int, int>> everywhere;
+    for (int k = 0; k < 5000; ++k) {
+        everywhere.emplace_back(k % Width, k / Width % Height);
+    }
+
+    const std::vector<Frame> frames = {
+        {"splash, two squares", nothing, picture(s.screen, 0, 0), expectPicture(s.screenPicture, 0, 0),
+         {{0, 0}, {3, 2}}},
+        {"splash, one square", nothing, picture(s.screen, 0, 0), expectPicture(s.screenPicture, 0, 0), {{4, 1}}},
+        {"splash again over the first frame's squares", nothing, picture(s.screen, 0, 0),
+         expectPicture(s.screenPicture, 0, 0), {{1, 1}}},
+        {"splash again, nothing on it", nothing, picture(s.screen, 0, 0), expectPicture(s.screenPicture, 0, 0), {}},
+        {"another cover", nothing, picture(s.larger, -1, -1), expectPicture(s.largerPicture, -1, -1), {{2, 2}}},
+        {"the other cover again", nothing, picture(s.larger, -1, -1), expectPicture(s.largerPicture, -1, -1),
+         {{0, 2}}},
+        {"the other cover moved", nothing, picture(s.larger, -2, -1), expectPicture(s.largerPicture, -2, -1), {}},
+        {"a clear", nothing, clearTo(0x123456), expectClear(0x123456), {{4, 2}}},
+        {"the clear again", nothing, clearTo(0x123456), expectClear(0x123456), {{0, 0}}},
+        {"another clear", nothing, clearTo(0x654321), expectClear(0x654321), {}},
+        {"a filled sprite", nothing, picture(plain, 0, 0), expectPicture(plainRed, 0, 0), {{2, 0}}},
+        {"the filled sprite again", nothing, picture(plain, 0, 0), expectPicture(plainRed, 0, 0), {{0, 2}}},
+        {"the sprite filled anew between two frames", [&] { fillSprite(plain, 0x0000FF); }, picture(plain, 0, 0),
+         expectPicture(plainBlue, 0, 0), {{3, 1}}},
+        {"dots everywhere, past what is put back", nothing, picture(s.screen, 0, 0),
+         expectPicture(s.screenPicture, 0, 0), everywhere, true},
+        {"splash", nothing, picture(s.screen, 0, 0), expectPicture(s.screenPicture, 0, 0), {{1, 0}}},
+        {"splash after the dots", nothing, picture(s.screen, 0, 0), expectPicture(s.screenPicture, 0, 0), {{2, 1}}},
+        {"splash, last", nothing, picture(s.screen, 0, 0), expectPicture(s.screenPicture, 0, 0), {}},
+    };
+    raster::Image before = raster::colours(drawing::shownPicture());
+    for (const Frame& frame : frames) {
+        frame.before();
+        clearScreen(0); // as every frame begins
+        frame.cover();
+        raster::Image expected = raster::makeImage(Width, Height);
+        frame.expectCover(expected);
+        for (const auto& [x, y] : frame.places) {
+            drawSprite(frame.dots ? dot : s.square, x, y);
+            raster::blit(expected, frame.dots ? filled(1, 1, 0x0000FF) : filled(2, 2, 0x00FF00), x, y);
+        }
+        const raster::Image shown = raster::colours(drawing::flipBuffers());
+        EXPECT_EQ(shown.pixels, expected.pixels) << frame.name;
+        EXPECT_EQ(pixelsChangedOutside(drawing::changedPlaces(), before, shown), 0) << frame.name;
+        before = shown;
+    }
+}
+
+// Where the picture changes from one flip to the next: nothing of a frame drawn as
+// the one before, the places of the squares that moved, the whole screen for a new
+// cover (and at the first flip, with nothing known of what the screen showed).
+TEST(DrawingScreen, ChangedPlacesAreWhereThePictureChanged)
+{
+    const Scene s = freshScene();
+    const auto frame = [&s](Sprite cover, std::vector<std::pair<int, int>> squares) {
+        clearScreen(0);
+        drawSprite(cover, 0, 0);
+        for (const auto& [x, y] : squares) {
+            drawSprite(s.square, x, y);
+        }
+        drawing::flipBuffers();
+        std::vector<std::array<int, 4>> places;
+        for (const raster::Rect& place : drawing::changedPlaces()) {
+            places.push_back({place.left, place.top, place.right, place.bottom});
+        }
+        std::sort(places.begin(), places.end());
+        return places;
+    };
+    using Places = std::vector<std::array<int, 4>>;
+    const Places whole = {{0, 0, Width, Height}};
+
+    EXPECT_EQ(frame(s.screen, {{0, 0}, {2, 2}}), whole) << "the first flip";
+    EXPECT_EQ(frame(s.screen, {{0, 0}, {2, 2}}), Places{}) << "the same frame, on the other buffer";
+    EXPECT_EQ(frame(s.screen, {{0, 0}, {4, 1}}), (Places{{2, 2, 4, 4}, {4, 1, 6, 3}})) << "a square moved";
+    EXPECT_EQ(frame(s.larger, {{0, 0}, {4, 1}}), whole) << "another cover";
+}
+
+} // namespace
+} // namespace toolkit
