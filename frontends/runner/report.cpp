@@ -146,11 +146,11 @@ std::string reportText(const RunSummary& summary)
     report["end"] =
         result == nullptr ? Json(nullptr) : Json{{"how", endName(result->end)}, {"address", result->endAddress}};
     Json first = nullptr;
-    if (shortfalls.unrecognisedInstructions > 0) {
-        first = {{"address", shortfalls.firstUnrecognisedAddress},
-                 {"instruction", instructionText(shortfalls.firstUnrecognisedInstruction)}};
+    if (shortfalls.unrecognised.count > 0) {
+        first = {{"address", shortfalls.unrecognised.firstAddress},
+                 {"instruction", instructionText(shortfalls.unrecognised.firstInstruction)}};
     }
-    report["unrecognisedInstructions"] = {{"count", shortfalls.unrecognisedInstructions}, {"first", first}};
+    report["unrecognisedInstructions"] = {{"count", shortfalls.unrecognised.count}, {"first", first}};
     report["romImageCutOff"] = shortfalls.romImageCutOff;
     report["toneRequests"] = summary.toneRequests;
     Json pictures = Json::array();

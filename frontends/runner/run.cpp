@@ -158,8 +158,8 @@ bool watchfulStep(Stepping& s, std::uint64_t step)
         endRun(s, RunEnd::KeyWait, address);
         return true;
     }
-    if (plan.strict && machine.state.shortfalls.unrecognisedInstructions != 0) {
-        endRun(s, RunEnd::StrictStop, machine.state.shortfalls.firstUnrecognisedAddress);
+    if (plan.strict && machine.state.shortfalls.unrecognised.count != 0) {
+        endRun(s, RunEnd::StrictStop, machine.state.shortfalls.unrecognised.firstAddress);
         return true;
     }
     return false;

@@ -68,8 +68,8 @@ std::string endedText(const RunResult& result, bool countedInFrames)
 
 std::string unrecognisedLine(const lumvexor::Shortfalls& shortfalls)
 {
-    return instructionText(shortfalls.firstUnrecognisedInstruction) + " at " +
-           addressText(shortfalls.firstUnrecognisedAddress);
+    return instructionText(shortfalls.unrecognised.firstInstruction) + " at " +
+           addressText(shortfalls.unrecognised.firstAddress);
 }
 
 // How the run ended, where that is a problem.
@@ -266,8 +266,8 @@ RunOutcome runOnce(const Options& options, const Console& console, Messages& mes
     sayUnreached(checkpoints, endedText(result, options.frames.has_value()));
     writeDifference(checkpoints);
     const lumvexor::Shortfalls& shortfalls = machine->state.shortfalls;
-    if (shortfalls.unrecognisedInstructions > 0 && result.end != RunEnd::StrictStop) {
-        const std::uint64_t count = shortfalls.unrecognisedInstructions;
+    if (shortfalls.unrecognised.count > 0 && result.end != RunEnd::StrictStop) {
+        const std::uint64_t count = shortfalls.unrecognised.count;
         messages.say("warning: " + std::to_string(count) +
                      (count == 1 ? " instruction that is none of this machine's was skipped: "
                                  : " instructions that are none of this machine's were skipped, the first ") +
