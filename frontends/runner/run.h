@@ -1,14 +1,15 @@
 #pragma once
 
 // Running the machine as fast as the step allows, for a number of steps or of
-// slices: the held keys, what is due at chosen moments, the trace, and the ends
-// that --until-halt, --strict and --timeout choose.
+// slices: what its timeline holds (the held keys, the checks at chosen moments),
+// the trace, and the ends that --until-halt, --strict and --timeout choose; and the
+// signals that ask every run to stop.
 
-#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "core/machine.h"
 #include "frontends/runner/options.h"
@@ -17,7 +18,8 @@ namespace runner {
 
 struct Checkpoints;
 struct Host;
-struct OutputFile;
+struct OutputStream;
+class Timeline;
 
 struct RunPlan {
     std::uint64_t steps = 0; // calls of the execution step, when frames is empty
@@ -28,12 +30,15 @@ struct RunPlan {
     // that finds no key down when no hold is still to come, or a 00FD, the program's
     // exit, which that step makes in place of the restart.
     bool untilHalt = false;
-    // Ends the run with the first step that executes an instruction matching no row.
+    // Ends the run with the first step that executes an instruction the machine
+    // cannot perform: one that matches no row, a call on a full stack, a return on an
+    // empty one.
     bool strict = false;
     std::optional<double> timeoutSeconds;
-    std::vector<KeyHold> holds;
-    Checkpoints* checkpoints = nullptr; // what is due at the moments; none: nothing
-    OutputFile* trace = nullptr;        // a null file records nothing
+    std::span<const KeyHold> holds;
+    Timeline* timeline = nullptr;       // the holds' and the checks' moments
+    Checkpoints* checkpoints = nullptr; // the checks that the timeline names
+    OutputStream* trace = nullptr;      // none: nothing is recorded
 };
 
 enum class RunEnd {
@@ -41,7 +46,7 @@ enum class RunEnd {
     Halt,        // a jump to itself
     KeyWait,     // an FX0A waiting for a key that no hold will press
     Exit,        // 00FD, under --until-halt
-    StrictStop,  // an instruction that matches no row, under --strict
+    StrictStop,  // an instruction the machine cannot perform, under --strict
     Timeout,     // --timeout
     Interrupted, // a signal asked the program to stop
     BadHold,     // a hold let go of its key before it pressed it
@@ -61,8 +66,14 @@ struct RunResult {
 // host bound to this thread.
 RunResult runMachine(lumvexor::Machine& machine, Host& host, const RunPlan& plan);
 
-// Set by a signal's handler: every run ends at its next look at the clock, within
-// a few milliseconds.
-std::atomic<int>& stopSignal();
+// The signal that asked the program to stop, or 0: every run ends at its next look
+// at the clock, within a few milliseconds.
+int stopSignal();
+// From the thread that takes the program's signals.
+void requestStop(int signal);
+// Runs `commit` (the outputs of a run put in place) unless a signal has asked to
+// stop; a signal that comes meanwhile waits for it. False when stopped: nothing is
+// put in place after the signal.
+bool unlessStopped(const std::function<void()>& commit);
 
 } // namespace runner

@@ -102,17 +102,12 @@ std::optional<std::uint8_t> parseKeypadKey(std::string_view text)
 
 // A name ending in .txt or .png, of either case, which tells the format; "-" for
 // the text on standard output when `standardOutput` allows it.
-std::optional<PictureFile> parsePictureName(std::string_view path, bool standardOutput)
+std::optional<File> parsePictureName(std::string_view path, bool standardOutput)
 {
-    PictureFile picture;
-    picture.path = path;
-    if (standardOutput && path == StandardOutputName) {
-        picture.format = PictureFormat::Text;
-    } else if (hasEnding(path, ".txt")) {
-        picture.format = PictureFormat::Text;
-    } else if (hasEnding(path, ".png")) {
+    File picture{.path = std::string(path)};
+    if (hasEnding(path, ".png")) {
         picture.format = PictureFormat::Png;
-    } else {
+    } else if (!hasEnding(path, ".txt") && !(standardOutput && path == "-")) {
         return std::nullopt;
     }
     return picture;
@@ -141,7 +136,7 @@ std::optional<KeyHold> parseHold(std::string_view text)
     return KeyHold{*key, *from, *to, std::string(text)};
 }
 
-std::optional<PictureFile> parsePicture(std::string_view text, bool standardOutput)
+std::optional<File> parsePicture(std::string_view text, bool standardOutput)
 {
     if (auto whole = parsePictureName(text, standardOutput)) {
         return whole;
@@ -159,18 +154,18 @@ std::optional<PictureFile> parsePicture(std::string_view text, bool standardOutp
     return picture;
 }
 
-std::optional<FileAtMoment> parseFileAtMoment(std::string_view text)
+std::optional<File> parseFileAtMoment(std::string_view text)
 {
     const std::size_t at = text.rfind('@');
     if (at != std::string_view::npos && at > 0) {
         if (const auto moment = parseMoment(text.substr(at + 1))) {
-            return FileAtMoment{std::string(text.substr(0, at)), moment};
+            return File{.path = std::string(text.substr(0, at)), .moment = moment};
         }
     }
-    if (text.empty() || text == StandardOutputName) {
+    if (text.empty() || text == "-") {
         return std::nullopt;
     }
-    return FileAtMoment{std::string(text), std::nullopt};
+    return File{.path = std::string(text)};
 }
 
 std::optional<MemoryExpectation> parseMemoryExpectation(std::string_view text)
@@ -221,10 +216,35 @@ bool hasEnding(std::string_view name, std::string_view ending)
 
 std::string inFolder(const std::string& folder, std::string_view path)
 {
-    if (folder.empty() || path.empty() || path.front() == '/' || path == StandardOutputName) {
+    if (folder.empty() || path.empty() || path.front() == '/' || path == "-") {
         return std::string(path);
     }
     return folder + (folder.back() == '/' ? "" : "/") + std::string(path);
+}
+
+std::string nameInWord(const std::string& folder, std::string_view word)
+{
+    const std::size_t equals = word.starts_with("--") ? word.find('=') : std::string_view::npos;
+    return inFolder(folder, equals == std::string_view::npos ? word : word.substr(equals + 1));
+}
+
+std::size_t utf8Length(std::string_view text, std::size_t k)
+{
+    const auto byte = static_cast<unsigned char>(text[k]);
+    const std::size_t length = byte < 0x80            ? 1
+                               : (byte >> 5) == 0x6  ? 2
+                               : (byte >> 4) == 0xE  ? 3
+                               : (byte >> 3) == 0x1E ? 4
+                                                     : 0;
+    if (length == 0 || k + length > text.size()) {
+        return 0;
+    }
+    for (std::size_t j = 1; j < length; ++j) {
+        if ((static_cast<unsigned char>(text[k + j]) >> 6) != 0x2) {
+            return 0;
+        }
+    }
+    return length;
 }
 
 } // namespace runner

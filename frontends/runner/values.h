@@ -39,20 +39,28 @@ std::optional<Poke> parsePoke(std::string_view text);
 // KEY@FROM-TO, both moments from 1 on; FROM <= TO where both count the same unit.
 std::optional<KeyHold> parseHold(std::string_view text);
 
-// FILE.txt or FILE.png, or "-" where `standardOutput` allows it, then @WHEN if any.
-// A name that ends as a picture's does is the whole value, so "a@b.txt" needs no moment.
-std::optional<PictureFile> parsePicture(std::string_view text, bool standardOutput);
+// FILE.txt or FILE.png, or "-" where `standardOutput` allows it, then @WHEN if any:
+// the file's name, format and moment. A name that ends as a picture's does is the
+// whole value, so "a@b.txt" needs no moment.
+std::optional<File> parsePicture(std::string_view text, bool standardOutput);
 
 // FILE or FILE@WHEN: the part after the last @ is a moment when it reads as one.
-std::optional<FileAtMoment> parseFileAtMoment(std::string_view text);
+std::optional<File> parseFileAtMoment(std::string_view text);
 
 // ADDR=HEXBYTES, then @WHEN if any; the bytes end within memory.
 std::optional<MemoryExpectation> parseMemoryExpectation(std::string_view text);
+
+// The length of the UTF-8 sequence at `k`, or 0 when none begins there.
+std::size_t utf8Length(std::string_view text, std::size_t k);
 
 // A name ending in `ending`, letters of either case ("game.CH8", ".ch8").
 bool hasEnding(std::string_view name, std::string_view ending);
 
 // A name relative to `folder`, unless it is absolute, "-" or `folder` is empty.
 std::string inFolder(const std::string& folder, std::string_view path);
+
+// The file a word of a command line may name, relative to `folder`: the word, or
+// what follows the equals sign of an option's ("--trace=t.txt").
+std::string nameInWord(const std::string& folder, std::string_view word);
 
 } // namespace runner

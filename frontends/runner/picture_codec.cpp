@@ -1,4 +1,4 @@
-#include "frontends/runner/picture_files.h"
+#include "frontends/runner/picture_codec.h"
 
 #include <png.h>
 
