@@ -1,8 +1,5 @@
 #include "frontends/runner/checkpoints.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "frontends/runner/files.h"
@@ -15,22 +12,9 @@ namespace {
 
 using Kind = Check::Kind;
 
-// Far larger than any state a file holds.
+// Far larger than any state or picture a file holds.
 constexpr std::size_t MaxStateFileSize = 1 << 16;
-
-// Whether the file at `path` is a PNG of the machine's own size, by its header.
-bool isMachineSizePng(const std::string& path)
-{
-    char header[24];
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) {
-        return false;
-    }
-    const ssize_t got = ::read(descriptor, header, sizeof header);
-    ::close(descriptor);
-    const auto size = got == sizeof header ? pngSize({header, sizeof header}) : std::nullopt;
-    return size && ((size->width == 64 && size->height == 32) || (size->width == 128 && size->height == 64));
-}
+constexpr std::size_t MaxPictureFileSize = 4 << 20;
 
 bool writePicture(File& file, const Screen& screen, bool machineSize, std::string& problem)
 {
@@ -107,7 +91,13 @@ bool prepareCheckpoints(Checkpoints& c, Options& options, Verdict& verdict)
             Check check{.kind = kind, .file = file, .moment = file->moment};
             std::string problem;
             if (kind == Kind::Picture && options.update) {
-                check.machineSizePng = file->format == PictureFormat::Png && isMachineSizePng(file->path);
+                // A PNG keeps the size of the one it replaces, whatever that shows.
+                constexpr PictureSize MachineSizes[] = {{128, 64}, {64, 32}};
+                std::string bytes;
+                check.machineSizePng = file->format == PictureFormat::Png &&
+                                       readInputFile(file->path, MaxPictureFileSize, bytes, problem) &&
+                                       decodePng(bytes, MachineSizes, problem);
+                problem.clear();
             } else if (kind == Kind::Picture) {
                 check.expected = readExpectedPicture(*file, problem);
                 check.readable = check.expected.has_value();

@@ -6,7 +6,6 @@
 
 #include "core/machine_state.h"
 #include "frontends/runner/statuses.h"
-#include "frontends/runner/values.h"
 
 namespace runner {
 

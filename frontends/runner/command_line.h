@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frontends/runner/options.h"
 
@@ -46,11 +47,11 @@ struct Rule {
     std::string_view why;
 };
 
-// One option. Its texts may name the row's numbers, which are written in where they
-// stand: {range} ("1 to 10000"), {default}, and the machine's {memory} and {rom}
-// sizes. `expected` is what a value is, for the line of a bad one; a range follows
-// it there. The usage text, the manual page and the guide add the rules and
-// whether the option may be repeated.
+// One option. Its texts may name numbers, which are written in where they stand: the
+// row's {range} ("1 to 10000") and {default}, the machine's {memory} and {rom} sizes,
+// and its {normal} and {fast} speeds. `expected` is what a value is, for the line of
+// a bad one; a range follows it there. The usage text, the manual page and the guide
+// add the rules, where the option may not go, and whether it may be repeated.
 struct OptionRow {
     std::string_view name;
     std::string_view shortName;

@@ -15,7 +15,6 @@
 #include <unordered_map>
 
 #include "frontends/runner/statuses.h"
-#include "frontends/runner/values.h"
 
 namespace runner {
 

@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "frontends/runner/command_line.h"
-#include "frontends/runner/values.h"
 
 namespace runner {
 

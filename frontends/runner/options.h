@@ -2,8 +2,9 @@
 
 // What a run of lumvexor-headless is asked to do, as its command line (or a line of a
 // suite file) says it: what to run, for how long, with which keys held and bytes
-// poked, which files it reads and writes, and what must be found. The options
-// themselves are declared once, in the table of runner/option_table.cpp.
+// poked, which files it reads and writes, and what must be found; and the values
+// options take, read from their words. The options themselves are declared once, in
+// the table of runner/option_table.cpp.
 
 #include <sys/types.h>
 
@@ -89,9 +90,9 @@ enum class Sink { StandardOutput, StandardError, Fifo, Device, File };
 // made ready, written and put in place.
 struct File {
     FileKind kind = FileKind::Rom;
-    std::string_view option = {}; // that names it, as messages show it: "--screen"; "ROM" for the ROM image
-    std::string path = {};   // "-": standard output
-    bool output = false;     // written by the run: an expected picture is one with --update
+    std::string_view option = {}; // that names it: "--screen"; "ROM" for the ROM image
+    std::string path = {};        // "-": standard output
+    bool output = false;          // written by the run: an expected picture is one with --update
     std::optional<Moment> moment = {}; // of a picture, a state or an output taken at a moment
     PictureFormat format = PictureFormat::Text;
 
@@ -100,15 +101,15 @@ struct File {
     int error = 0;
     bool exists = false;
     mode_t mode = 0;
-    std::string place = {}; // links followed where that matters: to a regular file or a name not yet made
+    std::string place = {}; // links followed to a regular file or a name not yet made
     Sink sink = Sink::File;
     int descriptor = -1; // of standard output or standard error
     bool quiet = false;  // a memory device (/dev/null): nothing written there is read back
 
     // While the run writes it.
     std::string temporary = {}; // the new file beside the place
-    bool ready = false;    // it may be written
-    bool written = false;  // whole: what was written all reached it
+    bool ready = false;         // it may be written
+    bool written = false;       // whole: what was written all reached it
 };
 
 struct Options {
@@ -146,5 +147,59 @@ const File* fileOf(const Options& options, FileKind kind);
 
 // With --update the expected pictures are outputs; without it, inputs.
 void setUpdate(Options& options, bool update);
+
+// The values options take, read from their words: numbers, moments, keys, pokes,
+// pictures and bytes of memory. Each reader gives nothing for a word that is not
+// such a value.
+
+// Digits of `base` only: no sign, no space, no base prefix, no overflow. Plain
+// decimal for base 10: a leading 0 makes no octal number.
+template <typename Number>
+std::optional<Number> parseDigits(std::string_view text, int base);
+
+template <typename Number>
+std::optional<Number> parseDecimal(std::string_view text)
+{
+    return parseDigits<Number>(text, 10);
+}
+
+// Hexadecimal digits of either case, "0x" before them optional, up to `largest`.
+std::optional<std::uint32_t> parseHexadecimal(std::string_view text, std::uint32_t largest);
+
+// N for a step, Nf for a slice.
+std::optional<Moment> parseMoment(std::string_view text);
+
+// Seconds: digits, then a point and more digits if any; above 0.
+std::optional<double> parseSeconds(std::string_view text);
+
+// ADDR=BYTE.
+std::optional<Poke> parsePoke(std::string_view text);
+
+// KEY@FROM-TO, both moments from 1 on; FROM <= TO where both count the same unit.
+std::optional<KeyHold> parseHold(std::string_view text);
+
+// FILE.txt or FILE.png, or "-" where `standardOutput` allows it, then @WHEN if any:
+// the file's name, format and moment. A name that ends as a picture's does is the
+// whole value, so "a@b.txt" needs no moment.
+std::optional<File> parsePicture(std::string_view text, bool standardOutput);
+
+// FILE or FILE@WHEN: the part after the last @ is a moment when it reads as one.
+std::optional<File> parseFileAtMoment(std::string_view text);
+
+// ADDR=HEXBYTES, then @WHEN if any; the bytes end within memory.
+std::optional<MemoryExpectation> parseMemoryExpectation(std::string_view text);
+
+// The length of the UTF-8 sequence at `k`, or 0 when none begins there.
+std::size_t utf8Length(std::string_view text, std::size_t k);
+
+// A name ending in `ending`, letters of either case ("game.CH8", ".ch8").
+bool hasEnding(std::string_view name, std::string_view ending);
+
+// A name relative to `folder`, unless it is absolute, "-" or `folder` is empty.
+std::string inFolder(const std::string& folder, std::string_view path);
+
+// The file a word of a command line may name, relative to `folder`: the word, or
+// what follows the equals sign of an option's ("--trace=t.txt").
+std::string nameInWord(const std::string& folder, std::string_view word);
 
 } // namespace runner

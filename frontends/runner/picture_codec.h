@@ -50,7 +50,4 @@ struct PictureSize {
 std::optional<PngPicture> decodePng(std::string_view bytes, std::span<const PictureSize> sizes,
                                     std::string& problem);
 
-// The size in the header of PNG bytes, or nothing when they hold no PNG header.
-std::optional<PictureSize> pngSize(std::string_view bytes);
-
 } // namespace runner

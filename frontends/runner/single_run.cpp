@@ -11,7 +11,6 @@
 #include "frontends/runner/host.h"
 #include "frontends/runner/report.h"
 #include "frontends/runner/run.h"
-#include "frontends/runner/timeline.h"
 #include "frontends/runner/trace.h"
 
 namespace runner {

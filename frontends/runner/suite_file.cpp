@@ -5,7 +5,6 @@
 
 #include "frontends/runner/command_line.h"
 #include "frontends/runner/files.h"
-#include "frontends/runner/values.h"
 
 namespace runner {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "frontends/runner/values.h"
+#include "frontends/runner/options.h"
 
 namespace runner {
 
