@@ -233,6 +233,22 @@ TEST(RunnerSuite, TheJUnitFileHasWhatTheSchemaRequires)
     EXPECT_NE(failureText.find("\n......++-...."), std::string::npos) << failureText;
 }
 
+TEST(RunnerSuite, ASuiteFilesNameReadsBackFromItsJUnitFileAsItIs)
+{
+    // A reader takes a tab or a line feed in an attribute for a space, unless it is
+    // written as a reference; the marks of XML are escaped.
+    const SuiteFolder folder;
+    const std::string name = "tab\tand\nline & <\"quotes'>.txt";
+    folder.scratch.write(name, std::vector<std::uint8_t>{'s', ' ', 's', 'e', 'v', 'e', 'n', '.', 'c', 'h', '8'});
+    const ToolResult result = runTool({"--suite", name, "--junit", "junit.xml"}, folder.scratch.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    const JUnit junit = readJUnit(folder.scratch.read("junit.xml"));
+    EXPECT_EQ(junit.error, "");
+    EXPECT_EQ(junit.suite.at("name"), name);
+    ASSERT_EQ(junit.cases.size(), 1u);
+    EXPECT_EQ(junit.cases[0].name, "s");
+}
+
 TEST(RunnerSuite, TapPrintsAPlanTheTestsInTheOrderOfTheFileAndTheCount)
 {
     // The first test runs longest: the others finish before it, and wait for it.
