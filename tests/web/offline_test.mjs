@@ -1,5 +1,6 @@
 // Starts with no network: after one load the page's service worker keeps every file
-// of the site, and with the server gone a reload shows the splash; a new build's files
+// of the site, the browser would install it as an app, and with the server gone a
+// reload shows the splash; a new build's files
 // replace the old ones as a whole at the next start with a network, and a new build
 // that cannot be fetched whole leaves the old one whole.
 import { execFile } from 'node:child_process';
@@ -97,10 +98,17 @@ async function splashShown(driver, splash, where) {
 
 export const tests = [
   {
-    name: 'after one load the page starts with the server gone, the splash within 2 s; a new build replaces every file at the next start with a network, and one that cannot be fetched whole changes nothing',
+    name: 'after one load the page is installable and starts with the server gone, the splash within 2 s; a new build replaces every file at the next start with a network, and one that cannot be fetched whole changes nothing',
     async run(session) {
       const splash = (await session.runnerPictures(['--seed', String(Seed)], [1])).get(1);
       const site = await session.siteCopy();
+      // The browser offers to install the page as an app (not from a private window,
+      // as the fresh context below is).
+      const installable = await session.openPage('', { address: site.address });
+      await waitFor('the service worker to take the page', () => installable.evaluate(() => navigator.serviceWorker.controller !== null), 10000);
+      const { installabilityErrors } = await installable.cdp.send('Page.getInstallabilityErrors');
+      check(installabilityErrors.length === 0, `the browser would not install the page: ${JSON.stringify(installabilityErrors)}`);
+      await installable.close();
       const context = await session.browser.createBrowserContext();
       const driver = await session.openPage(`?seed=${Seed}`, { context, address: site.address });
       await waitFor('the service worker to take the page', () => driver.evaluate(() => navigator.serviceWorker.controller !== null), 10000);
