@@ -279,5 +279,5 @@ s.leftWins:  text "LEFT WINS"
              db END
 s.rightWins: text "RIGHT WINS"
              db END
-s.again:     text "V AGAIN  C TITLE"
+s.again:     text "V AGAIN C TITLE"
              db END
