@@ -1,7 +1,7 @@
 # The games that come with Lumvexor, each assembled from games/<name>.asm into
 # <name>.ch8: the release build assembles them (games/CMakeLists.txt), every package
 # carries them in its games folder, and the page lists them by the titles here.
-set(LUMVEXOR_GAMES paddles meteors lights)
+set(LUMVEXOR_GAMES paddles meteors lights echo serpent)
 set(LUMVEXOR_GAME_TITLE_paddles "Paddles")
 set(LUMVEXOR_GAME_TITLE_meteors "Meteors")
 set(LUMVEXOR_GAME_TITLE_lights "Lights")
