@@ -198,7 +198,7 @@ number:
 
 ; Waits until the key v0 is let go.
 released:
-    sknp v0
+    skp v0
     ret
     jp released
 

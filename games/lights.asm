@@ -228,7 +228,7 @@ solved.wait:
 
 ; Waits until the key v0 is let go, so that one press is one move.
 released:
-    sknp v0
+    skp v0
     ret
     jp released
 

@@ -12,11 +12,11 @@ KEY_TITLE = 0xA   ; C
 
 SHIP_Y = 28
 ROCKS = 3
-FIRST_PAUSE = 4   ; the delay of each tick at the start, lowered as the points grow
+FIRST_PAUSE = 2   ; the delay of each tick at the start, lowered as the points grow
 
 ; v0, v1 the rock in hand (x, y), v2 the ship's x, v3 the points, v4 the rock's
-; offset in the table, v5 the delay of a tick, v6 to vA for the moment; vC, vD, vE
-; for print.
+; offset in the table, v5 the delay of a tick, v6 to v9 for the moment, vA 1 once a
+; rock hit the ship; vC, vD, vE for print.
 
 title:
     high
@@ -71,10 +71,10 @@ play.ship:
     drw v2, v6, 3
     ld v0, KEY_LEFT
     sknp v0
-    add v2, -3
+    add v2, -4
     ld v0, KEY_RIGHT
     sknp v0
-    add v2, 3
+    add v2, 4
     ; the ship stays on the screen: 0 to 59
     ld v0, v2
     ld v6, 0x80
@@ -85,6 +85,12 @@ play.ship:
     sub v0, v2
     se vF, 1
     ld v2, 59
+    ; drawn again at once, so that it never leaves the screen for long; a rock
+    ; under it is a hit
+    ld i, ship
+    ld v6, SHIP_Y
+    drw v2, v6, 3
+    ld vA, vF
 
     ld v4, 0
 play.rocks:
@@ -93,28 +99,28 @@ play.rocks:
     se v4, ROCKS + ROCKS
     jp play.rocks
 
-    ld i, ship
-    ld v6, SHIP_Y
-    drw v2, v6, 3
-    se vF, 0
+    se vA, 0
     jp over
     ld dt, v5
     jp play
 
-; Moves the rock at rocks + v4 down by two rows; one that left the bottom comes back
+; Moves the rock at rocks + v4 down by three rows; one that left the bottom comes back
 ; at the top, somewhere else, and counts a point.
 rock:
     ld i, rocks
     add i, v4
     ld v1, [i]
     call rock.draw
-    add v1, 2
-    se v1, 32
+    add v1, 3
+    ; rows 32 to 63: it left the bottom
+    ld v6, 0xE0
+    and v6, v1
+    se v6, 0x20
     jp rock.shown
     ld v1, 0
     rnd v0, 63
     add v3, 1
-    ; every 8 points a shorter pause
+    ; every 8 points a shorter pause, down to none
     ld v6, v3
     ld v7, 7
     and v6, v7
@@ -124,19 +130,31 @@ rock:
     add v5, -1
 rock.shown:
     call rock.draw
+    ; a rock drawn over something as low as the ship hits it
+    ld v7, SHIP_Y - 3
+    sub v7, v1
+    se vF, 0
+    ld v6, 0
+    se v6, 0
+    ld vA, 1
     ld i, rocks
     add i, v4
     ld [i], v1
     ret
 
-; Draws the rock at (v0, v1) while it is in the sky (rows 0 to 31).
+; Draws the rock at (v0, v1) while it is in the sky (rows 0 to 31); v6 = 1 where
+; it met a lit pixel.
 rock.draw:
     ld v6, 0xE0
     and v6, v1
     se v6, 0
-    ret
+    jp rock.hidden
     ld i, rockSprite
     drw v0, v1, 3
+    ld v6, vF
+    ret
+rock.hidden:
+    ld v6, 0
     ret
 
 ; The end: the points, and the keys for what comes next.
