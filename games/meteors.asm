@@ -12,7 +12,7 @@ KEY_TITLE = 0xA   ; C
 
 SHIP_Y = 28
 ROCKS = 3
-FIRST_PAUSE = 2   ; the delay of each tick at the start, lowered as the points grow
+FIRST_PAUSE = 1   ; the delay of each tick at the start, lowered as the points grow
 
 ; v0, v1 the rock in hand (x, y), v2 the ship's x, v3 the points, v4 the rock's
 ; offset in the table, v5 the delay of a tick, v6 to v9 for the moment, vA 1 once a
@@ -66,43 +66,52 @@ play:
     jp play.ship
     jp title
 play.ship:
-    ld i, ship
-    ld v6, SHIP_Y
-    drw v2, v6, 3
-    ld v0, KEY_LEFT
-    sknp v0
-    add v2, -4
-    ld v0, KEY_RIGHT
-    sknp v0
-    add v2, 4
-    ; the ship stays on the screen: 0 to 59
-    ld v0, v2
-    ld v6, 0x80
-    and v0, v6
-    se v0, 0
-    ld v2, 0
-    ld v0, 59
-    sub v0, v2
-    se vF, 1
-    ld v2, 59
-    ; drawn again at once, so that it never leaves the screen for long; a rock
-    ; under it is a hit
-    ld i, ship
-    ld v6, SHIP_Y
-    drw v2, v6, 3
-    ld vA, vF
-
+    ld vA, 0
     ld v4, 0
 play.rocks:
+    call ship.steer
     call rock
     add v4, 2
     se v4, ROCKS + ROCKS
     jp play.rocks
-
     se vA, 0
     jp over
     ld dt, v5
     jp play
+
+; The ship steered between the rocks, two pixels at a time.
+ship.steer:
+    ; v7: where the keys take the ship, kept on the screen (0 to 59)
+    ld v7, v2
+    ld v0, KEY_LEFT
+    sknp v0
+    add v7, -2
+    ld v0, KEY_RIGHT
+    sknp v0
+    add v7, 2
+    ld v0, v7
+    ld v6, 0x80
+    and v0, v6
+    se v0, 0
+    ld v7, 0
+    ld v0, 59
+    sub v0, v7
+    se vF, 1
+    ld v7, 59
+    ; taken away and drawn again one after the other, so that it hardly ever
+    ; leaves the screen; a rock under it is a hit
+    se v7, v2
+    jp move
+    ret
+
+move:
+    ld i, ship
+    ld v6, SHIP_Y
+    drw v2, v6, 3
+    drw v7, v6, 3
+    or vA, vF
+    ld v2, v7
+    ret
 
 ; Moves the rock at rocks + v4 down by three rows; one that left the bottom comes back
 ; at the top, somewhere else, and counts a point.

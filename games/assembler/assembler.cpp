@@ -12,7 +12,7 @@ namespace lumvexor::games {
 
 std::string faultLine(const Fault& fault)
 {
-    return fault.file + ":" + std::to_string(fault.line) + ": " + fault.message;
+    return fault.file + (fault.line > 0 ? ":" + std::to_string(fault.line) : "") + ": " + fault.message;
 }
 
 std::optional<std::string> readFromDisk(const std::filesystem::path& path)

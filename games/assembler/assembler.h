@@ -23,7 +23,7 @@ struct Fault {
     int line = 0;
     std::string message;
 };
-// "file:line: message", as compilers write it.
+// "file:line: message", as compilers write it ("file: message" for the whole file).
 std::string faultLine(const Fault& fault);
 
 struct Assembly {
