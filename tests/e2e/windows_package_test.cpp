@@ -91,18 +91,27 @@ void expectPlayersFiles(const fs::path& folder)
 }
 
 // The text, where a shortcut (.lnk) holds it as one of its strings, as it holds its
-// working folder: a count of UTF-16 characters, then the characters; empty where it
-// does not.
+// working folder: a count of UTF-16 characters, then the characters (Wine counts a
+// terminating NUL too); empty where it does not.
 std::string shortcutHolds(const fs::path& shortcut, const std::string& text)
 {
     std::ifstream in(shortcut, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string wide{static_cast<char>(text.size() & 0xFF), static_cast<char>(text.size() >> 8)};
+    std::string wide;
     for (char c : text) {
         wide += c;
         wide += '\0';
     }
-    return bytes.find(wide) != std::string::npos ? text : "";
+    for (auto at = bytes.find(wide); at != std::string::npos; at = bytes.find(wide, at + 1)) {
+        if (at >= 2) {
+            const auto count = static_cast<std::size_t>(static_cast<unsigned char>(bytes[at - 2]) |
+                                                        static_cast<unsigned char>(bytes[at - 1]) << 8);
+            if (count == text.size() || count == text.size() + 1) {
+                return text;
+            }
+        }
+    }
+    return "";
 }
 
 template <typename Check>
