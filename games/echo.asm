@@ -21,30 +21,8 @@ GAP_PAUSE = 6     ; and the silence after it
 
 title:
     high
-    ld vC, 56
-    ld vD, 4
-    ld vE, s.title - strings
-    call print
-    ld vC, 4
-    ld vD, 14
-    ld vE, s.rule1 - strings
-    call print
-    ld vC, 4
-    ld vD, 21
-    ld vE, s.rule2 - strings
-    call print
-    ld vC, 4
-    ld vD, 32
-    ld vE, s.pads1 - strings
-    call print
-    ld vC, 4
-    ld vD, 40
-    ld vE, s.pads2 - strings
-    call print
-    ld vC, 4
-    ld vD, 54
-    ld vE, s.start - strings
-    call print
+    ld vB, titleLines - lines
+    call printLines
 title.wait:
     ld v0, KEY_START
     sknp v0
@@ -231,6 +209,16 @@ digits:
 tune:
     db 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
     db 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
+
+lines:
+titleLines:
+    db 56, 4, s.title - strings
+    db 4, 14, s.rule1 - strings
+    db 4, 21, s.rule2 - strings
+    db 4, 32, s.pads1 - strings
+    db 4, 40, s.pads2 - strings
+    db 4, 54, s.start - strings
+    db END
 
 include "letters.asm"
 

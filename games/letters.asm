@@ -4,6 +4,9 @@
 ;
 ; print: draws the string at strings + vE from (vC, vD), 4 pixels a letter; vC
 ; ends past its last letter. Uses v0 and vF and moves I.
+;
+; printLines: prints the lines of the table at lines + vB, each its x, its y and its
+; string's offset from strings, up to END. Uses v0 to v2, vB to vF.
 
 alphabet " 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ:-!./?,=", 5
 END = 255
@@ -22,6 +25,21 @@ print.letter:
     add vC, 4
     add vE, 1
     jp print
+
+printLines:
+    ld i, lines
+    add i, vB
+    ld v2, [i]
+    se v0, END
+    jp printLines.one
+    ret
+printLines.one:
+    ld vC, v0
+    ld vD, v1
+    ld vE, v2
+    call print
+    add vB, 3
+    jp printLines
 
 letters:
     ; space

@@ -24,30 +24,8 @@ GRID_Y = 1
 
 title:
     high
-    ld vC, 52
-    ld vD, 4
-    ld vE, s.title - strings
-    call print
-    ld vC, 4
-    ld vD, 14
-    ld vE, s.rule1 - strings
-    call print
-    ld vC, 4
-    ld vD, 21
-    ld vE, s.rule2 - strings
-    call print
-    ld vC, 4
-    ld vD, 32
-    ld vE, s.move - strings
-    call print
-    ld vC, 4
-    ld vD, 40
-    ld vE, s.press - strings
-    call print
-    ld vC, 4
-    ld vD, 54
-    ld vE, s.start - strings
-    call print
+    ld vB, titleLines - lines
+    call printLines
 title.wait:
     ld v0, KEY_START
     sknp v0
@@ -350,6 +328,16 @@ level2: db 0, 0, 4, 4, END
 level3: db 1, 1, 1, 3, 3, 1, 3, 3, END
 level4: db 0, 2, 2, 0, 2, 4, 4, 2, 2, 2, END
 level5: db 0, 0, 0, 4, 1, 2, 3, 1, 3, 3, 4, 0, 4, 4, END
+
+lines:
+titleLines:
+    db 52, 4, s.title - strings
+    db 4, 14, s.rule1 - strings
+    db 4, 21, s.rule2 - strings
+    db 4, 32, s.move - strings
+    db 4, 40, s.press - strings
+    db 4, 54, s.start - strings
+    db END
 
 include "letters.asm"
 

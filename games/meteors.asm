@@ -20,22 +20,8 @@ FIRST_PAUSE = 1   ; the delay of each tick at the start, lowered as the points g
 
 title:
     high
-    ld vC, 50
-    ld vD, 6
-    ld vE, s.title - strings
-    call print
-    ld vC, 8
-    ld vD, 20
-    ld vE, s.dodge - strings
-    call print
-    ld vC, 8
-    ld vD, 30
-    ld vE, s.keys - strings
-    call print
-    ld vC, 8
-    ld vD, 52
-    ld vE, s.start - strings
-    call print
+    ld vB, titleLines - lines
+    call printLines
 title.wait:
     ld v0, KEY_START
     sknp v0
@@ -213,6 +199,14 @@ rocks:
     db 0, 0, 0, 0, 0, 0
 digits:
     db 0, 0, 0
+
+lines:
+titleLines:
+    db 50, 6, s.title - strings
+    db 8, 20, s.dodge - strings
+    db 8, 30, s.keys - strings
+    db 8, 52, s.start - strings
+    db END
 
 include "letters.asm"
 

@@ -23,26 +23,8 @@ WINNING_SCORE = 9
 
 title:
     high
-    ld vD, 6
-    ld vC, 50
-    ld vE, s.title - strings
-    call print
-    ld vD, 20
-    ld vC, 8
-    ld vE, s.left - strings
-    call print
-    ld vD, 28
-    ld vC, 8
-    ld vE, s.right - strings
-    call print
-    ld vD, 40
-    ld vC, 8
-    ld vE, s.first - strings
-    call print
-    ld vD, 52
-    ld vC, 8
-    ld vE, s.start - strings
-    call print
+    ld vB, titleLines - lines
+    call printLines
 title.wait:
     ld v0, KEY_START
     sknp v0
@@ -261,6 +243,15 @@ ball:
     pixels "#......."
 scoreDigits:
     db 0, 0, 0
+
+lines:
+titleLines:
+    db 50, 6, s.title - strings
+    db 8, 20, s.left - strings
+    db 8, 28, s.right - strings
+    db 8, 40, s.first - strings
+    db 8, 52, s.start - strings
+    db END
 
 include "letters.asm"
 

@@ -23,26 +23,8 @@ GROWTH = 4        ; the cells an apple adds
 
 title:
     high
-    ld vC, 50
-    ld vD, 4
-    ld vE, s.title - strings
-    call print
-    ld vC, 4
-    ld vD, 16
-    ld vE, s.rule1 - strings
-    call print
-    ld vC, 4
-    ld vD, 24
-    ld vE, s.rule2 - strings
-    call print
-    ld vC, 4
-    ld vD, 38
-    ld vE, s.keys - strings
-    call print
-    ld vC, 4
-    ld vD, 54
-    ld vE, s.start - strings
-    call print
+    ld vB, titleLines - lines
+    call printLines
 title.wait:
     ld v0, KEY_START
     sknp v0
@@ -288,6 +270,15 @@ wallDown:
     pixels "#......."
 digits:
     db 0, 0, 0, 0
+
+lines:
+titleLines:
+    db 50, 4, s.title - strings
+    db 4, 16, s.rule1 - strings
+    db 4, 24, s.rule2 - strings
+    db 4, 38, s.keys - strings
+    db 4, 54, s.start - strings
+    db END
 
 include "letters.asm"
 
