@@ -181,9 +181,14 @@ solved:
     ld vD, 4
     ld vE, s.solved - strings
     call print
+    ; after the last level, no next one
+    ld vE, s.next - strings
+    se v3, LEVELS - 1
+    jp solved.next
+    ld vE, s.allDone - strings
+solved.next:
     ld vC, 8
     ld vD, 14
-    ld vE, s.next - strings
     call print
     ld vC, 8
     ld vD, 22
@@ -361,6 +366,8 @@ s.moves:  text "MOVES"
 s.solved: text "SOLVED!"
           db END
 s.next:   text "V NEXT LEVEL"
+          db END
+s.allDone: text "ALL FIVE DONE"
           db END
 s.title2: text "C TITLE"
           db END
