@@ -178,8 +178,9 @@ struct Alphabet {
     int stride = 1;
 };
 
-// Each directive, with what it emits: how many bytes, from its operands.
-const std::set<std::string> Directives = {"db", "dw", "text", "pixels", "alphabet", "include"};
+// The directives that write bytes; alphabet and include, which write none, are
+// handled as they are read.
+const std::set<std::string> Directives = {"db", "dw", "text", "pixels"};
 
 // Every instruction, by mnemonic: the forms it takes, as the kinds of its operands
 // ('v' a register, 'n' an expression, or a keyword) and the encoding.
@@ -257,9 +258,15 @@ bool fits(const Form& form, const std::vector<Operand>& operands)
 std::string shapeText(const std::string& mnemonic, const Form& form)
 {
     std::string text = mnemonic;
+    int registers = 0;
     for (std::size_t k = 0; k < form.shape.size(); ++k) {
         const std::string& part = form.shape[k];
-        text += (k == 0 ? " " : ", ") + (part == "v" ? std::string(k == 0 ? "vX" : "vY") : part == "n" ? "value" : part);
+        text += k == 0 ? " " : ", ";
+        if (part == "v") {
+            text += registers++ == 0 ? "vX" : "vY";
+        } else {
+            text += part == "n" ? "value" : part;
+        }
     }
     return text;
 }
@@ -425,7 +432,7 @@ private:
         } catch (const std::exception&) {
             stride = 0;
         }
-        if (stride < 1 || (o[0].text.size() - 1) * static_cast<std::size_t>(stride) > 255 || o[0].text.empty()) {
+        if (o[0].text.empty() || stride < 1 || (o[0].text.size() - 1) * static_cast<std::size_t>(stride) > 255) {
             faults_.add(s.file, s.line, "an alphabet's last glyph must start within 255 bytes of its first, at a stride of 1 or more");
             return;
         }

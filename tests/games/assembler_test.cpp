@@ -175,7 +175,7 @@ TEST(Assembler, FaultsNameTheFileAndTheLineAndNothingIsMade)
         {{{"main.asm", "jp 0x1000"}}, "main.asm:1: the address 4096 is out of range: 0 to 4095\n"},
         {{{"main.asm", "drw v1, v2, 16"}}, "main.asm:1: the row count 16 is out of range: 0 to 15\n"},
         {{{"main.asm", "add v1, v2, v3"}},
-         "main.asm:1: 'add' does not take these operands; it takes add vX, vY, add i, vY or add vX, value\n"},
+         "main.asm:1: 'add' does not take these operands; it takes add vX, vY, add i, vX or add vX, value\n"},
         {{{"main.asm", "ld v1, 2 3"}}, "main.asm:1: '2 3' is no value: '+' or '-' expected between its terms\n"},
         {{{"main.asm", "ld v1, 0x1G"}}, "main.asm:1: '0x1G' is no number\n"},
         {{{"main.asm", "P = Q\nQ = P"}},
