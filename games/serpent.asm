@@ -216,8 +216,10 @@ walls.down:
     jp walls.down
     ret
 
-; The apples eaten, drawn over themselves to take them away.
+; The apples eaten, drawn over themselves to take them away. The digits come in v0 to
+; v2, so the step across waits in vE meanwhile.
 score:
+    ld vE, v2
     ld i, digits
     ld b, v8
     ld v2, [i]
@@ -231,6 +233,7 @@ score:
     add vC, 5
     ld f, v2
     drw vC, vD, 5
+    ld v2, vE
     ret
 
 over:
