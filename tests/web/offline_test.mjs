@@ -1,6 +1,6 @@
 // Starts with no network: after one load the page's service worker keeps every file
 // of the site, the browser would install it as an app, and with the server gone a
-// reload shows the splash; a new build's files
+// reload shows the splash and the games play; a new build's files
 // replace the old ones as a whole at the next start with a network, and a new build
 // that cannot be fetched whole leaves the old one whole.
 import { execFile } from 'node:child_process';
@@ -125,6 +125,11 @@ export const tests = [
       await driver.reload();
       const offline = await splashShown(driver, splash, 'with the server gone');
       console.log(`        with the server gone: the splash on screen ${offline.toFixed(0)} ms after the start`);
+      // The games that come with the page play too.
+      const title = await session.runnerText(['--frames', '58', path.join(site.folder, 'games', 'paddles.ch8')]);
+      await driver.page.goto(`${site.address}?rom=games/paddles.ch8`, { waitUntil: 'load' });
+      check(await driver.waitForText(title, 128, 5000), `with the server gone Paddles shows\n${await driver.latestText(128)}`);
+      check(driver.dialogs.length === 0, `with the server gone: message boxes ${JSON.stringify(driver.dialogs)}`);
 
       // A new build: the start that finds it runs the old one whole, and fetches the
       // new one; the start after runs the new one, from its cache alone.

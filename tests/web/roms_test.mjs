@@ -1,6 +1,7 @@
 // ROM images into the page: by the file chooser, dropped on it and linked by
 // ?rom=ADDRESS, each through Open ROM image's own path; keys by their physical place,
 // whatever the layout says they are; files that cannot be taken; the keyboard's focus.
+import path from 'node:path';
 import { check } from './check.mjs';
 import { sleep, waitFor } from './harness.mjs';
 import { keyWriter } from './roms.mjs';
@@ -14,6 +15,33 @@ function holds(keys) {
 }
 
 export const tests = [
+  {
+    name: 'the games the page lists each open as ?rom= does, from the site\'s games folder, and take their keys',
+    async run(session) {
+      const driver = await session.openPage('');
+      await waitFor('the built-in program', async () => (await driver.observer()).pictures > 3);
+      const links = await driver.evaluate(() => [...document.querySelectorAll('#games a')].map((a) => [a.textContent, a.getAttribute('href')]));
+      check(links.length >= 5, `the page lists ${JSON.stringify(links)}`);
+      for (const [title, href] of links) {
+        check(/^\?rom=games\/[a-z]+\.ch8$/.test(href), `${title} links to ${href}`);
+      }
+      // A person clicks Paddles: its title, as the runner draws it, then V starts it.
+      const paddles = path.join(session.options.site, 'games', 'paddles.ch8');
+      const title = await session.runnerText(['--frames', '58', paddles]);
+      await Promise.all([driver.page.waitForNavigation(), driver.page.click('#games a[href="?rom=games/paddles.ch8"]')]);
+      check(new URL(driver.page.url()).search === '?rom=games/paddles.ch8', `the page went to ${driver.page.url()}`);
+      check(await driver.waitForText(title, 128, 5000), `the title of Paddles is not on the page:\n${await driver.latestText(128)}`);
+      // V starts it: the two paddles, six pixels high at columns 1 and 61 of 64 x 32.
+      await driver.press('KeyV', 'v');
+      const paddlesShown = async () => {
+        const rows = (await driver.latestText(64)).split('\n');
+        return [13, 14, 15, 16, 17, 18].every((y) => rows[y] && rows[y][1] === '#' && rows[y][61] === '#');
+      };
+      check(await waitFor('the paddles', paddlesShown, 3000).catch(() => false), `V did not start the game:\n${await driver.latestText(64)}`);
+      check(driver.dialogs.length === 0, `message boxes ${JSON.stringify(driver.dialogs)}`);
+      await driver.close();
+    },
+  },
   {
     name: 'a ROM image opened by the chooser, a dropped file and ?rom= takes keys by their physical place, whatever the layout',
     async run(session) {
