@@ -8,6 +8,7 @@
 //
 // The machine's services are quiet ones of this program's own: no keys, no sound, no
 // message boxes; the random bytes are the real toolkits'.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -56,11 +57,24 @@ std::unique_ptr<Machine> mixedProgram()
     return machine;
 }
 
+// The steps run in chunks, each a call of a function of its own. The browser's engine
+// puts a function's optimised code in place at its next call, never in the middle of
+// one: a loop inlined into main, which is entered once, would be timed in the
+// engine's first, quick code to the end.
+constexpr long long ChunkSteps = 1LL << 20;
+
+[[gnu::noinline]] void runSteps(Machine& machine, long long steps)
+{
+    for (long long step = 0; step < steps; ++step) {
+        executeStep(machine);
+    }
+}
+
 double stepsPerSecond(Machine& machine, long long steps)
 {
     const auto start = std::chrono::steady_clock::now();
-    for (long long step = 0; step < steps; ++step) {
-        executeStep(machine);
+    for (long long done = 0; done < steps; done += ChunkSteps) {
+        runSteps(machine, std::min(ChunkSteps, steps - done));
     }
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     return static_cast<double>(steps) / seconds.count();

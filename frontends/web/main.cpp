@@ -6,9 +6,11 @@
 // refresh and calls again at the next animation frame.
 #include <emscripten/emscripten.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/keypad.h"
 #include "core/machine_state.h"
@@ -55,8 +57,15 @@ int main()
     if (std::uint32_t seed = 0; lumvexor_page_seed(&seed) != 0) {
         toolkit::seedRandomBytes(seed);
     }
+    // The machine's keys: the browser's own use of them gives way, and each keypad key
+    // is on the page's keypad at the place of its first keyboard key (D at Y's; Z is
+    // its second).
+    std::array<bool, 17> onKeypad{};
     for (const lumvexor::KeyBinding& binding : lumvexor::KeypadMap) {
         lumvexor_page_claimKey(binding.scanCode);
+        if (binding.key < onKeypad.size() && !std::exchange(onKeypad[binding.key], true)) {
+            lumvexor_page_addKeypadKey(binding.key, binding.scanCode);
+        }
     }
     toolkit::web::askRequesterFirst(lumvexor::menu_item::OpenRomImage, lumvexor::MaxRomImageSize);
 
@@ -66,7 +75,8 @@ int main()
         shell.reset();
         return 0;
     }
-    lumvexor_page_openLinkedRom(); // ?rom=ADDRESS: opened as if chosen
+    lumvexor_page_openLinkedRom(); // ?rom=ADDRESS or #rom=ADDRESS: opened as if chosen
     lumvexor_page_startAnimationFrames();
+    lumvexor_page_keepOffline(); // now that this build has loaded whole: a new one comes after it
     return 0; // the page goes on: the runtime stays
 }

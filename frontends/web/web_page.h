@@ -42,10 +42,16 @@ int lumvexor_page_hasFocus();
 void lumvexor_page_startKeyboard();
 // A key that the machine reads, by scan code: the browser's own use of it gives way.
 void lumvexor_page_claimKey(int scanCode);
+// A key of the page's keypad for touch: keypad key `key` (0 .. 16), held as the scan
+// code of its place.
+void lumvexor_page_addKeypadKey(int key, int scanCode);
 // A ?seed=N of the page's address: 1 and the seed in *seed, or 0.
 int lumvexor_page_seed(std::uint32_t* seed);
-// Asks for the ROM image at ?rom=ADDRESS, when the page's address has one.
+// Asks for the ROM image at ?rom=ADDRESS or #rom=ADDRESS, when the page's address has
+// one (a shared link carries the image itself, as a data: address).
 void lumvexor_page_openLinkedRom();
+// Keeps the page's files for starts without a network (its service worker).
+void lumvexor_page_keepOffline();
 }
 
 namespace toolkit::web {
@@ -66,7 +72,8 @@ void forgetHeldKeys();
 
 // The menu item whose command opens the file requester: the page opens its chooser
 // first and hands the command over once the chooser has answered. A file larger than
-// `largestFile` bytes is not taken.
+// `largestFile` bytes is not taken: the page says the machine cannot hold it, and the
+// command hears a cancel.
 void askRequesterFirst(int itemId, std::size_t largestFile);
 
 } // namespace toolkit::web

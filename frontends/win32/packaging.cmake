@@ -1,10 +1,31 @@
 # What Windows users download: an installer made by NSIS (a Start-menu entry, and an
 # uninstaller that Windows' list of programs knows) and a zip to unpack anywhere. Both
-# hold the program, the README with the guides and pictures its links name, and the
-# licence. cpack in the build folder, or the package target, makes both.
+# hold the program with the games in games\ beside it, the README and the players'
+# guide with the pictures they show, and the licence. cpack in the build folder, or
+# the package target, makes both. The Start-menu entry starts the program in its own
+# folder (NSIS makes it in the folder it installs to), so File > Open ROM image...
+# opens on the games, as it does beside a program unpacked from the zip.
 install(TARGETS lumvexor RUNTIME DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION docs FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
+lumvexor_release_games(gameRoms)
+install(FILES ${gameRoms} DESTINATION games)
+
+# The players read the README and playing.md; the guides for developers, builders and
+# lumvexor-headless (which has no Windows build) stay out, and so do the links to
+# them, which become plain text (cmake/PackagedGuides.cmake).
+file(GLOB pictures RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.png)
+set(shipped README.md docs/playing.md ${pictures})
+set(guides ${CMAKE_CURRENT_BINARY_DIR}/guides)
+list(TRANSFORM shipped PREPEND ${guides}/ OUTPUT_VARIABLE guideFiles)
+list(TRANSFORM shipped PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE guideSources)
+add_custom_command(OUTPUT ${guideFiles}
+                   COMMAND ${CMAKE_COMMAND} -E rm -rf ${guides}
+                   COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DOUTPUT=${guides} "-DSHIPPED=${shipped}"
+                           -P ${PROJECT_SOURCE_DIR}/cmake/PackagedGuides.cmake
+                   DEPENDS ${guideSources} ${PROJECT_SOURCE_DIR}/cmake/PackagedGuides.cmake
+                   COMMENT "Writing the README and the players' guide of the Windows packages" VERBATIM)
+add_custom_target(lumvexor_windows_guides ALL DEPENDS ${guideFiles})
+install(FILES ${guides}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+install(DIRECTORY ${guides}/docs/ DESTINATION docs)
 
 set(CPACK_GENERATOR NSIS ZIP)
 set(CPACK_PACKAGE_NAME Lumvexor)

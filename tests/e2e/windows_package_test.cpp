@@ -1,9 +1,12 @@
 // What Windows users download, under Wine: the installer runs silently (/S), makes
-// its Start-menu entry and an uninstaller, the installed program starts, and the
-// uninstaller takes it all away again; the zip holds the program alone, with no DLL
-// beside it, and the program in it starts.
+// its Start-menu entry, which starts the program in its own folder, and an
+// uninstaller, the installed program starts, and the uninstaller takes it all away
+// again; the zip holds the program alone, with no DLL beside it, and the program in it
+// starts. Both hold the games in games\ beside the program, and the README and the
+// players' guide, none of whose links leads to a file the package lacks.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 
 #include "tests/e2e/emulator.h"
@@ -63,6 +66,54 @@ void expectStartsAndEnds(Emulator& emulator, const std::string& what)
     EXPECT_EQ(*emulator.process().status(), 0) << what << ": the wait status";
 }
 
+// What a player finds beside the program: the games, each the one the release build
+// assembled; the README and the players' guide, whose links all lead to files beside
+// them; none of the guides for developers, builders and the runner.
+void expectPlayersFiles(const fs::path& folder)
+{
+    int games = 0;
+    for (const auto& game : fs::directory_iterator(LUMVEXOR_E2E_GAMES)) {
+        if (game.path().extension() != ".ch8") continue;
+        ++games;
+        const fs::path shipped = folder / "games" / game.path().filename();
+        EXPECT_EQ(lumvexor::test::runProgram({"cmp", game.path().string(), shipped.string()}).exitCode, 0)
+            << shipped << " is not the game the build assembled";
+    }
+    EXPECT_GE(games, 5) << "the games in " << LUMVEXOR_E2E_GAMES;
+    EXPECT_TRUE(fs::exists(folder / "docs" / "playing.md"));
+    for (const char* guide : {"house.md", "building.md", "testing-roms.md"}) {
+        EXPECT_FALSE(fs::exists(folder / "docs" / guide)) << guide << " is shipped";
+    }
+    const auto links = lumvexor::test::runProgram({LUMVEXOR_E2E_CHECK_LINKS, folder.string(),
+                                                   (folder / "README.md").string(),
+                                                   (folder / "docs" / "playing.md").string()});
+    EXPECT_EQ(links.exitCode, 0) << links.output;
+}
+
+// The text, where a shortcut (.lnk) holds it as one of its strings, as it holds its
+// working folder: a count of UTF-16 characters, then the characters (Wine counts a
+// terminating NUL too); empty where it does not.
+std::string shortcutHolds(const fs::path& shortcut, const std::string& text)
+{
+    std::ifstream in(shortcut, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string wide;
+    for (char c : text) {
+        wide += c;
+        wide += '\0';
+    }
+    for (auto at = bytes.find(wide); at != std::string::npos; at = bytes.find(wide, at + 1)) {
+        if (at >= 2) {
+            const auto count = static_cast<std::size_t>(static_cast<unsigned char>(bytes[at - 2]) |
+                                                        static_cast<unsigned char>(bytes[at - 1]) << 8);
+            if (count == text.size() || count == text.size() + 1) {
+                return text;
+            }
+        }
+    }
+    return "";
+}
+
 template <typename Check>
 bool waitUntil(Seconds timeout, Check check)
 {
@@ -100,6 +151,12 @@ TEST_F(WindowsPackage, TheInstallerInstallsSilentlyAndTheUninstallerRemovesIt)
         EXPECT_TRUE(fs::exists(folder / file)) << folder / file;
     }
     EXPECT_EQ(startMenuEntries("Lumvexor.lnk").size(), 1u) << "the Start-menu entry";
+    expectPlayersFiles(folder);
+    // The entry starts the program in its folder, where games\ is.
+    for (const fs::path& shortcut : startMenuEntries("Lumvexor.lnk")) {
+        EXPECT_EQ(shortcutHolds(shortcut, "C:\\Program Files\\Lumvexor"), "C:\\Program Files\\Lumvexor")
+            << shortcut << " names no working folder C:\\Program Files\\Lumvexor";
+    }
 
     Emulator& installed = startEmulator({.environment = {}, .soundChannels = "stereo", .recordSound = false,
                                          .audioDevice = true,
@@ -140,6 +197,7 @@ TEST_F(WindowsPackage, TheZipHoldsOneProgramWithNoDllAndItStarts)
     for (const char* file : {"README.md", "LICENSE"}) {
         EXPECT_TRUE(fs::exists(program.parent_path() / file)) << file << " beside the program";
     }
+    expectPlayersFiles(program.parent_path());
     // Linked statically: it asks for the system's own libraries only, none of the
     // compiler's.
     const CommandResult imports = lumvexor::test::runProgram({"x86_64-w64-mingw32-objdump", "-p", program.string()});

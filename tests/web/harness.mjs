@@ -4,7 +4,7 @@
 // keys given by physical code, the menus by mouse and by keys, message boxes, and the
 // runner's pictures to hold the page's against.
 import { execFile } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
@@ -34,9 +34,9 @@ export async function waitFor(what, check, timeout = 3000, every = 20) {
 export class Session {
   // One browser whose display has `scale` device pixels to the CSS pixel, as a
   // screen's own scaling gives them (not an emulation over a browser at 1).
-  static async start({ site, headless, scale = 1 }) {
+  static async start({ site, headless, cmake = 'cmake', scale = 1 }) {
     const session = new Session();
-    session.options = { site, headless };
+    session.options = { site, headless, cmake };
     session.headless = headless;
     session.scale = scale;
     session.scratch = mkdtempSync(path.join(tmpdir(), 'lumvexor-web-'));
@@ -60,20 +60,48 @@ export class Session {
     return session;
   }
 
+  // A copy of the page's site folder, served at an address of its own by a server
+  // that stop() ends and serve() starts again at the same address.
+  async siteCopy() {
+    const folder = mkdtempSync(path.join(this.scratch, 'site-'));
+    cpSync(this.options.site, folder, { recursive: true });
+    const copy = { folder, server: null, port: 0, address: '' };
+    copy.serve = async () => {
+      const { server, address } = await serveFolders({ '/': folder }, copy.port);
+      copy.server = server;
+      copy.port = server.address().port;
+      copy.address = address;
+    };
+    copy.stop = () => new Promise((resolve) => {
+      copy.server.closeAllConnections();
+      copy.server.close(resolve);
+    });
+    await copy.serve();
+    return copy;
+  }
+
   writeRom(name, bytes) {
     const file = path.join(this.roms, name);
     writeFileSync(file, bytes, { flag: 'w' });
     return file;
   }
 
-  // The page at a size of its canvas, the start size unless given.
-  async openPage(query = '', { width = 512, height = 280 } = {}) {
-    const page = await this.browser.newPage();
+  // The page at a size of its canvas, the start size unless given; in a browser context
+  // of its own and from another server when asked.
+  async openPage(query = '', { width = 512, height = 280, context = null, address = this.address } = {}) {
+    const page = await (context ?? this.browser).newPage();
     const driver = new PageDriver(this, page);
     await driver.attach({ width, height: height + MenuBarHeight, scale: this.scale });
-    await page.goto(this.address + query, { waitUntil: 'load' });
-    await waitFor('the menu bar', () => page.evaluate(() => document.querySelectorAll('#menus .title').length === 3));
-    return driver;
+    return driver.open(address + query);
+  }
+
+  // The page as a phone shows it: a screen of width x height CSS pixels at `scale`
+  // device pixels each, used by touch.
+  async openTouchPage(query = '', { width, height, scale = 3 }) {
+    const page = await this.browser.newPage();
+    const driver = new PageDriver(this, page);
+    await driver.attach({ width, height, scale, touch: true });
+    return driver.open(this.address + query);
   }
 
   // The runner's pictures: lumvexor-headless with these options, --screen DIR/N.png@Nf
@@ -114,7 +142,7 @@ export class PageDriver {
     this.errors = [];
   }
 
-  async attach({ width, height, scale }) {
+  async attach({ width, height, scale, touch = false }) {
     this.cdp = await this.page.createCDPSession();
     this.page.on('pageerror', (error) => this.errors.push(error.stack || error.message));
     this.page.on('dialog', async (dialog) => {
@@ -122,8 +150,23 @@ export class PageDriver {
       if (this.holdDialogs > 0) await sleep(this.holdDialogs);
       await dialog.accept();
     });
-    await this.page.setViewport({ width, height, deviceScaleFactor: scale });
+    await this.page.setViewport({ width, height, deviceScaleFactor: scale, isMobile: touch, hasTouch: touch });
     await this.page.evaluateOnNewDocument(observerScript);
+  }
+
+  async open(address) {
+    await this.page.goto(address, { waitUntil: 'load' });
+    await this.menuBarMade();
+    return this;
+  }
+
+  menuBarMade() {
+    return waitFor('the menu bar', () => this.page.evaluate(() => document.querySelectorAll('#menus .title').length === 3));
+  }
+
+  async reload() {
+    await this.page.reload({ waitUntil: 'load' });
+    await this.menuBarMade();
   }
 
   evaluate(fn, ...args) {
@@ -277,6 +320,44 @@ export class PageDriver {
     for (const type of ['dragEnter', 'dragOver', 'drop']) {
       await this.cdp.send('Input.dispatchDragEvent', { type, x: 200, y: 150, data });
     }
+  }
+
+  // The page's buttons as a screen reader finds them: by accessible name, each with
+  // its box on the page (null where it is not shown).
+  async buttons() {
+    const found = [];
+    const walk = (node) => {
+      if (node.role === 'button') found.push(node.name);
+      for (const child of node.children ?? []) walk(child);
+    };
+    walk(await this.page.accessibility.snapshot());
+    const buttons = [];
+    for (const name of found) {
+      const handle = await this.page.$(`aria/${name}[role="button"]`);
+      buttons.push({ name, box: handle ? await handle.boundingBox() : null });
+    }
+    return buttons;
+  }
+
+  // The box of the first element that matches, in CSS pixels of the page.
+  box(selector) {
+    return this.evaluate((s) => {
+      const r = document.querySelector(s).getBoundingClientRect();
+      return { x: r.left, y: r.top, width: r.width, height: r.height };
+    }, selector);
+  }
+
+  // A finger put down at the middle of a box; the handle moves it and lifts it.
+  touch(box) {
+    return this.page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
+  }
+
+  // A finger held on a box long enough for the machine's polls to find its key down.
+  async tapByTouch(box) {
+    const finger = await this.touch(box);
+    await sleep(120);
+    await finger.end();
+    await sleep(120);
   }
 
   close() {

@@ -104,7 +104,7 @@ export const tests = [
         { title: 'Help', mnemonic: 'H', entries: [{ label: 'Website...', sub: null }, { label: 'About...', sub: null }] },
       ];
       check(JSON.stringify(tree) === JSON.stringify(expected), `the menu bar is ${JSON.stringify(tree)}`);
-      const hint = await driver.evaluate(() => document.getElementById('menubar').textContent);
+      const hint = await driver.evaluate(() => document.getElementById('bar').textContent);
       check(/F10/.test(hint) && /Alt\+Shift/.test(hint), `the page does not say how to reach the menus by keys: ${hint}`);
       check((await driver.page.title()) === 'Lumvexor - Quorvane 2011-2016', `the page's title is ${await driver.page.title()}`);
       await driver.close();

@@ -1,6 +1,7 @@
 // ROM images into the page: by the file chooser, dropped on it and linked by
 // ?rom=ADDRESS, each through Open ROM image's own path; keys by their physical place,
 // whatever the layout says they are; files that cannot be taken; the keyboard's focus.
+import path from 'node:path';
 import { check } from './check.mjs';
 import { sleep, waitFor } from './harness.mjs';
 import { keyWriter } from './roms.mjs';
@@ -15,6 +16,33 @@ function holds(keys) {
 
 export const tests = [
   {
+    name: 'the games the page lists each open as ?rom= does, from the site\'s games folder, and take their keys',
+    async run(session) {
+      const driver = await session.openPage('');
+      await waitFor('the built-in program', async () => (await driver.observer()).pictures > 3);
+      const links = await driver.evaluate(() => [...document.querySelectorAll('#games a')].map((a) => [a.textContent, a.getAttribute('href')]));
+      check(links.length >= 5, `the page lists ${JSON.stringify(links)}`);
+      for (const [title, href] of links) {
+        check(/^\?rom=games\/[a-z]+\.ch8$/.test(href), `${title} links to ${href}`);
+      }
+      // A person clicks Paddles: its title, as the runner draws it, then V starts it.
+      const paddles = path.join(session.options.site, 'games', 'paddles.ch8');
+      const title = await session.runnerText(['--frames', '58', paddles]);
+      await Promise.all([driver.page.waitForNavigation(), driver.page.click('#games a[href="?rom=games/paddles.ch8"]')]);
+      check(new URL(driver.page.url()).search === '?rom=games/paddles.ch8', `the page went to ${driver.page.url()}`);
+      check(await driver.waitForText(title, 128, 5000), `the title of Paddles is not on the page:\n${await driver.latestText(128)}`);
+      // V starts it: the two paddles, six pixels high at columns 1 and 61 of 64 x 32.
+      await driver.press('KeyV', 'v');
+      const paddlesShown = async () => {
+        const rows = (await driver.latestText(64)).split('\n');
+        return [13, 14, 15, 16, 17, 18].every((y) => rows[y] && rows[y][1] === '#' && rows[y][61] === '#');
+      };
+      check(await waitFor('the paddles', paddlesShown, 3000).catch(() => false), `V did not start the game:\n${await driver.latestText(64)}`);
+      check(driver.dialogs.length === 0, `message boxes ${JSON.stringify(driver.dialogs)}`);
+      await driver.close();
+    },
+  },
+  {
     name: 'a ROM image opened by the chooser, a dropped file and ?rom= takes keys by their physical place, whatever the layout',
     async run(session) {
       const rom = session.writeRom('keys.ch8', keyWriter);
@@ -26,7 +54,8 @@ export const tests = [
       ];
       for (const { way, keys } of ways) {
         const expected = await session.runnerText(['--steps', '3000', ...holds(keys.map((k) => k[2]).filter(Boolean)), rom]);
-        const driver = await session.openPage(way === 'link' ? '?rom=/roms/keys.ch8' : '');
+        // The link's address escaped whole, as encodeURIComponent writes it.
+        const driver = await session.openPage(way === 'link' ? `?rom=${encodeURIComponent(`${session.address}roms/keys.ch8`)}` : '');
         if (way === 'chooser') await driver.openRom('mouse', rom);
         if (way === 'drop') await driver.dropFile(rom);
         check(await driver.waitForText(Blank64, 64), `${way}: the ROM image did not open`);
@@ -39,24 +68,20 @@ export const tests = [
     },
   },
   {
-    name: 'an address that cannot be fetched and a file too large get the message of a file that cannot be opened; an empty file loads nothing, without one',
+    name: 'an address that cannot be fetched gets the message of a file that cannot be opened; an empty file and one that fills the memory load without one',
     async run(session) {
       const empty = session.writeRom('empty.ch8', Buffer.alloc(0));
-      const large = session.writeRom('large.ch8', Buffer.alloc(32257, 0x12));
       const fills = session.writeRom('fills.ch8', Buffer.alloc(32256, 0));
       const rows = [
         { what: 'an address that cannot be fetched', query: '?rom=/roms/missing.ch8', message: true },
         { what: 'an address on a host that is not there', query: '?rom=http://127.0.0.1:9/game.ch8', message: true },
         { what: 'an empty file', file: empty, message: false },
-        { what: 'a file one byte larger than the memory holds', file: large, message: true },
         { what: 'a file that fills the memory', file: fills, message: false },
-        { what: 'a large file dropped', drop: large, message: true },
       ];
       for (const row of rows) {
         const driver = await session.openPage(row.query || '');
         await waitFor('the built-in program', async () => (await driver.observer()).pictures > 3);
         if (row.file) await driver.openRom('keys', row.file);
-        if (row.drop) await driver.dropFile(row.drop);
         if (row.message) {
           check((await driver.waitForDialog(1)) === CannotOpen, `${row.what}: the message box said ${JSON.stringify(driver.dialogs[0])}`);
         }
@@ -70,6 +95,52 @@ export const tests = [
           check((await driver.waitForDialog(2)) === CannotOpen, `${row.what}: Reset game said ${JSON.stringify(driver.dialogs[1])}`);
         }
         await driver.close();
+      }
+    },
+  },
+  {
+    name: 'a file larger than the memory holds, chosen, dropped, at ?rom= or in a shared link, is refused with its size before it is opened; the program goes on and no file is chosen',
+    async run(session) {
+      session.writeRom('keys.ch8', keyWriter);
+      const large = session.writeRom('large.ch8', Buffer.alloc(32257, 0x12));
+      const xo = session.writeRom('game.xo8', Buffer.alloc(65000, 0x12));
+      session.writeRom('huge.ch8', Buffer.alloc(3 << 20, 0x12));
+      const link = `#rom=data:application/octet-stream;name=game.xo8;base64,${Buffer.alloc(65000, 0x12).toString('base64')}`;
+      const refused = (name, size) => `Lumvexor\n\nThe machine cannot hold "${name}": it is ${size} bytes long, and its memory holds programs of up to 32256 bytes.`;
+      const rows = [
+        { what: 'chosen', open: (driver) => driver.openRom('mouse', large), message: refused('large.ch8', 32257) },
+        { what: 'dropped', open: (driver) => driver.dropFile(xo), message: refused('game.xo8', 65000) },
+        { what: 'a shared link', open: (driver) => driver.evaluate((l) => { location.hash = l; }, link), message: refused('game.xo8', 65000) },
+        { what: 'at ?rom=', query: '?rom=/roms/game.xo8', message: refused('game.xo8', 65000) },
+        { what: 'at ?rom=, of megabytes', query: '?rom=/roms/huge.ch8', message: refused('huge.ch8', 'more than 1048576') },
+      ];
+      const NoGame = 'Lumvexor\n\nNo game was loaded!';
+      for (const row of rows) {
+        if (row.open) {
+          // The key writer runs, and has written 0: it goes on after the refusal, and
+          // writes A after it.
+          const driver = await session.openPage('?rom=/roms/keys.ch8');
+          await sleep(500);
+          await driver.press('KeyV', 'v');
+          await row.open(driver);
+          check((await driver.waitForDialog(1)) === row.message, `${row.what}: the message box said ${JSON.stringify(driver.dialogs[0])}`);
+          await driver.press('KeyC', 'c');
+          const expected = await session.runnerText(['--steps', '3000', ...holds(['0', 'A']), `${session.roms}/keys.ch8`]);
+          check(await driver.waitForText(expected, 64), `${row.what}: the program did not go on after the refusal:\n${await driver.latestText(64)}`);
+          await driver.chooseByMouse(['Game', 'Start game']);
+          check((await driver.waitForDialog(2)) === NoGame, `${row.what}: Start game said ${JSON.stringify(driver.dialogs[1])}`);
+          await driver.close();
+        } else {
+          // At the start: the built-in program goes on over the splash.
+          const driver = await session.openPage(row.query);
+          check((await driver.waitForDialog(1, 5000)) === row.message, `${row.what}: the message box said ${JSON.stringify(driver.dialogs[0])}`);
+          const pictures = (await driver.observer()).pictures;
+          await waitFor('the built-in program to go on', async () => (await driver.observer()).pictures > pictures + 5);
+          check((await driver.latestText(128)).includes('#'), `${row.what}: the splash went`);
+          await driver.chooseByMouse(['Game', 'Reset game']);
+          check((await driver.waitForDialog(2)) === NoGame, `${row.what}: Reset game said ${JSON.stringify(driver.dialogs[1])}`);
+          await driver.close();
+        }
       }
     },
   },

@@ -1,6 +1,7 @@
 // The page's tests, in headless Chromium: node tests/web/run.mjs --site FOLDER
-// --headless PATH --roms FOLDER [--only TEXT]. Each test prints one line; the run ends with
-// "N passed, N failed" and exits 1 when any failed or the page is missing.
+// --headless PATH --roms FOLDER [--cmake PATH] [--only TEXT] (cmake writes a new
+// build's service worker). Each test prints one line; the run ends with "N passed,
+// N failed" and exits 1 when any failed or the page is missing.
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 
@@ -26,11 +27,11 @@ if (!existsSync(new URL('./node_modules/puppeteer-core', import.meta.url))) {
 }
 
 const { Session } = await import('./harness.mjs');
-const groups = await Promise.all(['pictures', 'roms', 'menus', 'tone', 'pacing'].map((name) => import(`./${name}_test.mjs`)));
+const groups = await Promise.all(['pictures', 'roms', 'menus', 'tone', 'pacing', 'touch', 'share', 'offline'].map((name) => import(`./${name}_test.mjs`)));
 const tests = groups.flatMap((group) => group.tests).filter((test) => !options.only || test.name.includes(options.only));
 
 const began = Date.now();
-const session = await Session.start({ site: options.site, headless: options.headless });
+const session = await Session.start({ site: options.site, headless: options.headless, cmake: options.cmake });
 let passed = 0;
 let failed = 0;
 for (const test of tests) {

@@ -5,6 +5,7 @@
 // module calls (web_page.h).
 
 var LibraryPageCanvas = {
+  $PageCanvas__deps: ['$PageKeys'],
   $PageCanvas: {
     canvas: null,
     context: null,
@@ -35,6 +36,13 @@ var LibraryPageCanvas = {
         PageCanvas.canvas.height = height;
       }
       PageCanvas.paint();
+    },
+
+    // A message box of the page's own script, as the module's: the browser's alert,
+    // which takes the key events while it is open, so every key is up after it.
+    showMessage: function (message) {
+      window.alert(message);
+      PageKeys.forgetHeldKeys();
     },
 
     watchCanvasSize: function () {
@@ -68,8 +76,10 @@ var LibraryPageCanvas = {
     document.title = UTF8ToString(title);
   },
 
-  lumvexor_page_openWindow__deps: ['$PageMenus'],
+  lumvexor_page_openWindow__deps: ['$PageMenus', '$PageLayout', '$PageShare'],
   lumvexor_page_openWindow: function () {
+    PageLayout.start();
+    PageShare.start();
     PageCanvas.canvas = document.getElementById('screen');
     PageCanvas.context = PageCanvas.canvas.getContext('2d', { alpha: false });
     PageMenus.clear();

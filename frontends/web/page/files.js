@@ -1,16 +1,23 @@
 // ROM images: the page's chooser, which the file requester's menu item opens before
 // its command reaches the module; files dropped on the page; ?rom=ADDRESS and
-// ?seed=N of the page's address. A file's bytes go to the module with its name, or
-// none where the page could not take it whole.
+// #rom=ADDRESS (a shared link's: the image itself as a data: address) and ?seed=N of
+// the page's address. A file's bytes go to the module with its name, or none where
+// the page could not take it whole. A file larger than the machine's memory holds is
+// refused with a message of its own before the module hears of it, and the module
+// then hears a cancel: the running program goes on, and no file is chosen.
 
 var LibraryPageFiles = {
   $PageFiles__deps: ['$PageCanvas', '$PageMenus', 'malloc', 'free'],
   $PageFiles: {
     requesterItem: -1,
     largestFile: 0,
+    // A file of unknown size is read no further than this to tell its size.
+    sizeCountedUpTo: 1 << 20,
+    running: null, // { name, bytes } of the ROM image last handed over, which runs
 
     // No name at all is a cancelled chooser.
     answer: function (name, bytes) {
+      if (name !== null) PageFiles.running = bytes ? { name: name, bytes: bytes } : null;
       var namePointer = name === null ? 0 : allocateUTF8(name);
       var bytesPointer = 0;
       if (bytes) {
@@ -22,14 +29,23 @@ var LibraryPageFiles = {
       if (namePointer) _free(namePointer);
     },
 
-    // Too large a file is not read at all: the machine could not hold it.
+    // The machine cannot hold the file: said so, with its size (or the size it is past),
+    // then a cancelled Open.
+    refuse: function (name, size, sizeIsLeast) {
+      PageCanvas.showMessage('Lumvexor\n\nThe machine cannot hold "' + name + '": it is ' +
+                             (sizeIsLeast ? 'more than ' : '') + size + ' bytes long, and its memory holds ' +
+                             'programs of up to ' + PageFiles.largestFile + ' bytes.');
+      PageFiles.answer(null, null);
+    },
+
+    // Too large a file is not read at all.
     takeFile: function (file) {
       if (!file) {
         PageFiles.answer(null, null);
         return;
       }
       if (file.size > PageFiles.largestFile) {
-        PageFiles.answer(file.name, null);
+        PageFiles.refuse(file.name, file.size, false);
         return;
       }
       file.arrayBuffer().then(function (buffer) {
@@ -60,7 +76,8 @@ var LibraryPageFiles = {
       chooser.click();
     },
 
-    // The bytes at an address, up to one more than a ROM image can hold.
+    // The bytes at an address, kept up to what a ROM image can hold; past that only
+    // counted, to tell the file's size.
     fetchRom: function (url, name) {
       fetch(url).then(function (response) {
         if (!response.ok || !response.body) throw new Error(response.statusText);
@@ -69,19 +86,19 @@ var LibraryPageFiles = {
         var total = 0;
         var read = function () {
           return reader.read().then(function (part) {
-            if (part.done) return true;
+            if (part.done) return;
             total += part.value.length;
-            if (total > PageFiles.largestFile) {
+            if (total > PageFiles.sizeCountedUpTo) {
               reader.cancel();
-              return false;
+              return;
             }
-            chunks.push(part.value);
+            if (total <= PageFiles.largestFile) chunks.push(part.value);
             return read();
           });
         };
-        return read().then(function (whole) {
-          if (!whole) {
-            PageFiles.answer(name, null);
+        return read().then(function () {
+          if (total > PageFiles.largestFile) {
+            PageFiles.refuse(name, Math.min(total, PageFiles.sizeCountedUpTo), total > PageFiles.sizeCountedUpTo);
             return;
           }
           var bytes = new Uint8Array(total);
@@ -92,6 +109,48 @@ var LibraryPageFiles = {
       }).catch(function () {
         PageFiles.answer(name, null);
       });
+    },
+
+    // The value of rom= in a query or a fragment. An address escaped whole, as
+    // encodeURIComponent writes one (no "/" of its own, an escaped one), is unescaped
+    // once; any other stands as written, its escapes its own ("%23" in a name stays a
+    // "#" of the name, "+" stays "+", and a data: address keeps its own).
+    linkedAddress: function (text) {
+      var found = null;
+      text.split('&').forEach(function (pair) {
+        if (found === null && pair.slice(0, 4) === 'rom=') found = pair.slice(4);
+      });
+      if (!found || found.indexOf('/') >= 0 || !/%2F/i.test(found)) return found;
+      try {
+        return decodeURIComponent(found);
+      } catch (e) {
+        return found;
+      }
+    },
+
+    // A ROM image at an address, opened as if chosen; its name is the address's last
+    // part, or a data: address's name parameter.
+    openAddress: function (address) {
+      var url;
+      try {
+        url = new URL(address, location.href);
+      } catch (e) {
+        PageFiles.answer(address, null);
+        return;
+      }
+      var name;
+      if (url.protocol === 'data:') {
+        var parameter = /^[^,]*;name=([^;,]*)/i.exec(url.pathname);
+        name = parameter ? parameter[1] : 'rom';
+      } else {
+        name = url.pathname.split('/').pop();
+      }
+      try {
+        name = decodeURIComponent(name);
+      } catch (e) {
+        // kept as it was written
+      }
+      PageFiles.fetchRom(url, name);
     },
 
     // A file dropped on the page is opened as if chosen.
@@ -134,23 +193,16 @@ var LibraryPageFiles = {
     return 1;
   },
 
+  // The link's ROM image, now, and whenever the fragment is changed to another link's.
   lumvexor_page_openLinkedRom: function () {
-    var address = new URLSearchParams(location.search).get('rom');
-    if (!address) return;
-    var url;
-    try {
-      url = new URL(address, location.href);
-    } catch (e) {
-      PageFiles.answer(address, null);
-      return;
-    }
-    var name = url.pathname.split('/').pop();
-    try {
-      name = decodeURIComponent(name);
-    } catch (e) {
-      // kept as it was written
-    }
-    PageFiles.fetchRom(url, name);
+    var address = PageFiles.linkedAddress(location.hash.slice(1)) || PageFiles.linkedAddress(location.search.slice(1));
+    if (address) PageFiles.openAddress(address);
+    window.addEventListener('hashchange', function () {
+      var linked = PageFiles.linkedAddress(location.hash.slice(1));
+      if (!linked || PageCanvas.ended) return;
+      PageMenus.closeMenus();
+      PageFiles.openAddress(linked);
+    });
   },
 };
 

@@ -32,6 +32,12 @@ var LibraryPageKeys = {
       _lumvexor_focusChanged(document.hasFocus() && PageMenus.open < 0 && !PageCanvas.ended ? 1 : 0);
     },
 
+    // Every key up, until it goes down again.
+    forgetHeldKeys: function () {
+      _lumvexor_focusChanged(0);
+      PageKeys.giveKeys();
+    },
+
     startEvents: function () {
       window.addEventListener('keydown', function (event) {
         if (PageMenus.menuKey(event) || PageMenus.menuShortcut(event)) return;

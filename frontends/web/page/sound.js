@@ -1,6 +1,6 @@
 // The tone, on Web Audio: one buffer from the wave's samples, played at the rate the
 // machine sets, a new request restarting it. Browsers let a page sound only after a
-// key or a click: the first one unlocks it.
+// key, a click or a touch: the first one unlocks it.
 
 var LibraryPageSound = {
   $PageSound: {
@@ -11,11 +11,12 @@ var LibraryPageSound = {
     rate: 0,
     unlocked: false,
 
+    // Asked again at each gesture while the context stands suspended: a phone's
+    // browser lets a touch unlock it only as the finger lifts.
     unlock: function () {
-      if (PageSound.context && !PageSound.unlocked) {
-        PageSound.unlocked = true;
-        if (PageSound.context.state === 'suspended') PageSound.context.resume();
-      }
+      if (!PageSound.context) return;
+      PageSound.unlocked = true;
+      if (PageSound.context.state === 'suspended') PageSound.context.resume();
     },
   },
 
@@ -30,8 +31,9 @@ var LibraryPageSound = {
       PageSound.context = null;
       return;
     }
-    window.addEventListener('keydown', PageSound.unlock, true);
-    window.addEventListener('pointerdown', PageSound.unlock, true);
+    ['keydown', 'pointerdown', 'pointerup', 'touchend'].forEach(function (gesture) {
+      window.addEventListener(gesture, PageSound.unlock, true);
+    });
   },
 
   lumvexor_page_loadTone: function (samples, byteCount, channels, bitsPerSample, samplesPerSecond) {
