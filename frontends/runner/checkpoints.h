@@ -3,7 +3,7 @@
 // What a run writes and compares at its moments and at its end: each --screen
 // written, each --expect-screen compared (or written, with --update), each
 // --expect-state and --expect-memory compared. Each is a check on the run's
-// timeline (runner/timeline.h), done as the run reaches its moment, so thousands
+// timeline (runner/run.h), done as the run reaches its moment, so thousands
 // of them cost about what their files do, and their lines come in the order of the
 // run.
 

@@ -2,11 +2,11 @@
 
 // One run, a pipeline read top to bottom, the same for a run of its own and for each
 // test of a suite (whose files were resolved and checked against each other before,
-// as runner/suite.h does for both): everything it reads is read and every output made
-// ready before the first step; the program is loaded and run, with what its timeline
-// holds; what is due at its end is written and compared; then, unless a signal has
-// asked the program to stop, each output is put in place, or gone, and the report
-// written last, whatever the status.
+// as runner/program.cpp does for both): everything it reads is read and every output
+// made ready before the first step; the program is loaded and run, with what its
+// timeline holds; what is due at its end is written and compared; then, unless a
+// signal has asked the program to stop, each output is put in place, or gone, and
+// the report written last, whatever the status.
 
 #include <string>
 #include <vector>
