@@ -60,12 +60,25 @@ void skipNext(MachineState& state)
     jumpTo(state, addressPlus(state.PC, 4));
 }
 
+// What the machine could not do changes nothing; it is only counted, with the
+// first one's address and bytes, for whoever reports on the run.
+[[gnu::noinline, gnu::cold]] void noteSkipped(const MachineState& state, SkippedInstructions& skipped)
+{
+    if (skipped.count++ == 0) {
+        skipped.firstAddress = state.PC;
+        skipped.firstInstruction =
+            static_cast<std::uint16_t>(readByte(state, state.PC) << 8 | readByte(state, addressPlus(state.PC, 1)));
+    }
+}
+
 // The stack holds the address of the call itself; the return's normal advance
 // moves past it. A call on a full stack or a return on an empty one is not
-// performed: the step goes on as for an instruction that matches no row.
+// performed: the step goes on as for an instruction that matches no row, and the
+// machine's record counts it.
 void callSubroutine(MachineState& state, std::int32_t target)
 {
     if (state.SP < 0 || state.SP >= StackDepth) {
+        noteSkipped(state, state.shortfalls.callsOnFullStack);
         return;
     }
     state.stack[state.SP] = state.PC;
@@ -76,6 +89,7 @@ void callSubroutine(MachineState& state, std::int32_t target)
 void returnFromSubroutine(MachineState& state)
 {
     if (state.SP <= 0 || state.SP > StackDepth) {
+        noteSkipped(state, state.shortfalls.returnsOnEmptyStack);
         return;
     }
     --state.SP;
@@ -100,18 +114,6 @@ void returnFromSubroutine(MachineState& state)
     } else {
         // The accent is U+00B4, not an apostrophe.
         toolkit::showMessageBox("VuzeZizezer", "WHO activated megachip?! I don\u00B4t even..");
-    }
-}
-
-// An instruction that matches no row changes nothing; it is only counted, with
-// the first one's address and bytes, for whoever reports on the run.
-[[gnu::noinline, gnu::cold]] void noteUnrecognised(MachineState& state)
-{
-    Shortfalls& shortfalls = state.shortfalls;
-    if (shortfalls.unrecognisedInstructions++ == 0) {
-        shortfalls.firstUnrecognisedAddress = state.PC;
-        shortfalls.firstUnrecognisedInstruction = static_cast<std::uint16_t>(
-            readByte(state, state.PC) << 8 | readByte(state, addressPlus(state.PC, 1)));
     }
 }
 
@@ -238,7 +240,7 @@ void loadRegisters(MachineState& state, std::int32_t address, std::uint8_t x)
     const std::uint8_t& vx = V[op.x];
     const std::uint8_t& vy = V[op.y];
     switch (op.row) {
-    case Row::None: noteUnrecognised(state); return; // the text matches no row
+    case Row::None: noteSkipped(state, state.shortfalls.unrecognised); return; // matches no row
     case Row::LowResGreeting: greet(machine, DisplayMode::LowRes); return;             // 0010
     case Row::HighResGreeting: greet(machine, DisplayMode::HighRes); return;           // 0011
     case Row::ScrollUp: scrollUp(frameBuffer, op.n); return;                           // 00BN

@@ -22,14 +22,21 @@ extern const std::array<std::uint8_t, 80> SmallFont;
 extern const std::array<std::uint8_t, 160> LargeFont;
 extern const std::array<std::uint8_t, BootProgramSize> BootProgram;
 
+// Executed instructions of one kind that the machine could not perform, each
+// skipped as its rules say, and the first of them: its address and its two bytes.
+struct SkippedInstructions {
+    std::uint64_t count = 0;
+    std::int32_t firstAddress = 0;
+    std::uint16_t firstInstruction = 0;
+};
+
 // What the machine met and could not do. The machine's rules never read it and
 // no operation reports it: it is kept for whoever reports on a run (the headless
 // runner), and resets leave it alone.
 struct Shortfalls {
-    // Executed instructions that matched no row, each skipped, and the first of them.
-    std::uint64_t unrecognisedInstructions = 0;
-    std::int32_t firstUnrecognisedAddress = 0;
-    std::uint16_t firstUnrecognisedInstruction = 0;
+    SkippedInstructions unrecognised;        // matched no row
+    SkippedInstructions callsOnFullStack;    // 2NNN with all StackDepth entries in use
+    SkippedInstructions returnsOnEmptyStack; // 00EE with none in use
     // The last loadRomImage: its file could not be opened, or it held more bytes than
     // the program area takes and the rest was left unloaded.
     bool romImageUnopened = false;

@@ -2,17 +2,16 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
+#include "core/machine_state.h"
 #include "frontends/runner/statuses.h"
-#include "frontends/runner/values.h"
 
 namespace runner {
 
 namespace {
 
-constexpr const char* UsageHead =
-    "usage: lumvexor-headless [options] [ROM]\n"
-    "       lumvexor-headless --suite FILE [-j N] [--junit FILE] [--tap]\n"
+constexpr const char* UsageAbout =
     "Runs a ROM image, or the built-in program without one, with no window, no sound\n"
     "and no pacing; or the tests that a suite file lists.\n";
 
@@ -21,7 +20,8 @@ constexpr const char* UsageMoments =
     "N, step N (counted from 1), or Nf, slice N (with --frames); a picture at 0 shows\n"
     "the machine right after loading.\n";
 
-// Column at which the usage lines of each option begin.
+constexpr std::size_t UsageWidth = 80;
+// Column at which the words of each option begin in the usage text.
 constexpr std::size_t UsageColumn = 22;
 
 // A word that looks like an option is never taken as a value: "--trace --steps=10"
@@ -32,13 +32,34 @@ bool looksLikeOption(std::string_view word)
     return word.size() >= 2 && word[0] == '-' && !(word[1] >= '0' && word[1] <= '9');
 }
 
-const OptionRow* findRow(std::string_view name)
+// The words of `text` after `lead`, which is padded to `indent`, wrapped at the
+// usage's width with each further line indented by `hang`. A group in brackets is
+// one word.
+std::string wrapped(std::string lead, std::string_view text, std::size_t indent, std::size_t hang)
 {
-    const auto table = optionTable();
-    const auto row = std::find_if(table.begin(), table.end(), [name](const OptionRow& r) {
-        return r.name == name || (!r.shortName.empty() && r.shortName == name);
-    });
-    return row == table.end() ? nullptr : &*row;
+    std::string out;
+    std::string line = std::move(lead);
+    if (!line.empty() && line.size() >= indent) {
+        out += line + "\n";
+        line.clear();
+    }
+    line.resize(indent, ' ');
+    bool first = true;
+    while (!text.empty()) {
+        std::size_t end = 0;
+        for (int depth = 0; end < text.size() && (depth > 0 || text[end] != ' '); ++end) {
+            depth += text[end] == '[' ? 1 : text[end] == ']' ? -1 : 0;
+        }
+        if (!first && line.size() + 1 + end > UsageWidth) {
+            out += line + "\n";
+            line.assign(hang, ' ');
+            first = true;
+        }
+        line += (first ? "" : " ") + std::string(text.substr(0, end));
+        first = false;
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return out + line + "\n";
 }
 
 // A short option with its value joined on ("-j4"): the row and the value.
@@ -80,16 +101,12 @@ std::string unknownOption(std::string_view name)
     const OptionRow* nearest = nullptr;
     std::size_t distance = 3;
     for (const OptionRow& row : optionTable()) {
-        const std::size_t d = editDistance(name, row.name);
-        if (d < distance) {
+        if (const std::size_t d = editDistance(name, row.name); d < distance) {
             distance = d;
             nearest = &row;
         }
     }
-    if (nearest != nullptr) {
-        line += "; did you mean '" + std::string(nearest->name) + "'?";
-    }
-    return line;
+    return nearest == nullptr ? line : line + "; did you mean '" + std::string(nearest->name) + "'?";
 }
 
 std::string optionName(std::string_view name)
@@ -102,44 +119,57 @@ bool given(const Options& options, std::string_view name)
     return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
 }
 
-// Every moment of the options with the option that gives it and the word it was
-// given in; the visitor returns a problem to stop at.
-using MomentVisitor =
-    std::function<std::optional<std::string>(std::string_view option, const Moment& moment, const std::string& word)>;
+// What a row's rules, and the rules of others against it, and its repetition and
+// place add to its words: for the usage text ("needs --frames") and for the
+// descriptions ("Needs `--frames`: it is the length of a slice.").
+struct Note {
+    std::string usage;
+    std::string sentence;
+};
 
-std::optional<std::string> visitMoments(const Options& options, const MomentVisitor& visit)
+std::vector<Note> notesOf(const OptionRow& row)
 {
-    for (const KeyHold& hold : options.holds) {
-        for (const Moment& moment : {hold.from, hold.to}) {
-            if (auto problem = visit("--hold", moment, hold.text)) {
-                return problem;
-            }
-        }
+    std::vector<Note> notes;
+    if (row.repeatable) {
+        notes.push_back({"repeatable", "May be given more than once."});
     }
-    const auto visitFiles = [&visit](std::string_view option, const auto& files) -> std::optional<std::string> {
-        for (const auto& file : files) {
-            if (file.moment) {
-                if (auto problem = visit(option, *file.moment, file.path)) {
-                    return problem;
-                }
-            }
-        }
-        return std::nullopt;
+    // The rules of the row, and those of other rows against it, the options of one
+    // kind and reason together: "Not with `--trace` or `--tones`: ...".
+    std::vector<std::pair<Rule, std::vector<std::string_view>>> rules;
+    const auto add = [&](const Rule& rule, std::string_view other) {
+        const auto same = std::find_if(rules.begin(), rules.end(), [&](const auto& r) {
+            return r.first.kind == rule.kind && r.first.why == rule.why;
+        });
+        (same == rules.end() ? rules.emplace_back(rule, std::vector<std::string_view>{}) : *same).second.push_back(other);
     };
-    for (auto problem : {visitFiles("--screen", options.screens), visitFiles("--expect-screen", options.expectedScreens),
-                         visitFiles("--expect-state", options.expectedStates)}) {
-        if (problem) {
-            return problem;
+    for (const Rule& rule : row.rules) {
+        if (rule.kind != Rule::None) {
+            add(rule, rule.option);
         }
     }
-    for (const MemoryExpectation& memory : options.expectedMemory) {
-        if (memory.moment) {
-            if (auto problem = visit("--expect-memory", *memory.moment, memory.text)) {
-                return problem;
+    for (const OptionRow& other : optionTable()) {
+        for (const Rule& rule : other.rules) {
+            if (rule.kind == Rule::NotWith && rule.option == row.name) {
+                add(rule, other.name);
             }
         }
     }
-    return std::nullopt;
+    for (const auto& [rule, options] : rules) {
+        std::string usage = rule.kind == Rule::Needs ? "needs " : "not with ";
+        std::string sentence = rule.kind == Rule::Needs ? "Needs " : "Not with ";
+        for (std::size_t k = 0; k < options.size(); ++k) {
+            const std::string_view joint = k == 0 ? "" : " or ";
+            usage += std::string(joint) + std::string(options[k]);
+            sentence += std::string(joint) + "`" + std::string(options[k]) + "`";
+        }
+        notes.push_back({usage, sentence + ": " + std::string(rule.why) + "."});
+    }
+    if (row.where == OnCommandLine) {
+        notes.push_back({"not in a suite", "Not in a suite."});
+    } else if (row.where == WithSuite) {
+        notes.push_back({"beside --suite", "Only beside `--suite`."});
+    }
+    return notes;
 }
 
 // Where each option may be given: on this command line, on a test's line, or beside
@@ -163,10 +193,33 @@ std::optional<std::string> misplacedOption(const Options& options, const Command
         }
         return optionName(name) + " needs --suite";
     }
-    if (besideSuite && options.romPath) {
-        return "with --suite, each test names its ROM image on its line: not '" + *options.romPath + "'";
+    if (const File* rom = fileOf(options, FileKind::Rom); besideSuite && rom != nullptr) {
+        return "with --suite, each test names its ROM image on its line: not '" + rom->path + "'";
     }
     return std::nullopt;
+}
+
+// Every moment of the options with the option that gives it, what the moment is to
+// it, and the word it was given in; the visitor returns a problem to stop at.
+enum class MomentRole { Taken, HoldBegins, HoldEnds };
+using MomentVisitor = std::function<std::optional<std::string>(std::string_view option, const Moment& moment,
+                                                               MomentRole role, const std::string& word)>;
+
+std::optional<std::string> visitMoments(const Options& options, const MomentVisitor& visit)
+{
+    std::optional<std::string> problem;
+    for (const KeyHold& hold : options.holds) {
+        problem = problem ? problem : visit("--hold", hold.from, MomentRole::HoldBegins, hold.text);
+        problem = problem ? problem : visit("--hold", hold.to, MomentRole::HoldEnds, hold.text);
+    }
+    for (const File& file : options.files) {
+        problem = problem || !file.moment ? problem : visit(file.option, *file.moment, MomentRole::Taken, file.path);
+    }
+    for (const MemoryExpectation& memory : options.expectedMemory) {
+        problem = problem || !memory.moment ? problem
+                                            : visit("--expect-memory", *memory.moment, MomentRole::Taken, memory.text);
+    }
+    return problem;
 }
 
 // The rules between options; the line that says which is broken, or nothing.
@@ -175,63 +228,43 @@ std::optional<std::string> brokenRule(const Options& options, const CommandLineS
     if (auto misplaced = misplacedOption(options, source)) {
         return misplaced;
     }
-    if (options.frames && given(options, "--steps")) {
-        return "--frames and --steps cannot be given together: each sets how long the run goes on";
+    if (options.suitePath) {
+        return std::nullopt; // beside --suite, each option is for every test
     }
-    if (given(options, "--speed") && !options.frames) {
-        return "--speed needs --frames: it is the length of a slice";
-    }
-    // A benchmark records nothing while it runs.
-    for (const std::string_view recorder : {"--trace", "--tones"}) {
-        if (options.benchmark && given(options, recorder)) {
-            return "--benchmark records nothing: not with " + std::string(recorder);
+    for (const OptionRow& row : optionTable()) {
+        for (const Rule& rule : row.rules) {
+            if (!given(options, row.name) || rule.kind == Rule::None) {
+                continue;
+            }
+            const std::string names = std::string(row.name) + (rule.kind == Rule::Needs ? " needs " : " and ") +
+                                      std::string(rule.option);
+            if (rule.kind == Rule::Needs && !given(options, rule.option)) {
+                return names + ": " + std::string(rule.why);
+            }
+            if (rule.kind == Rule::NotWith && given(options, rule.option)) {
+                return names + " cannot be given together: " + std::string(rule.why);
+            }
         }
     }
-    if (auto frameMoment = visitMoments(options, [&](std::string_view option, const Moment& moment, const std::string&)
-                                                     -> std::optional<std::string> {
+    if (auto frameMoment = visitMoments(options, [&](std::string_view option, const Moment& moment, MomentRole,
+                                                     const std::string&) -> std::optional<std::string> {
             if (moment.inFrames && !options.frames) {
-                return optionName(option) + ": the moment " + momentText(moment) +
-                       " counts slices and needs --frames";
+                return optionName(option) + ": the moment " + momentText(moment) + " counts slices and needs --frames";
             }
             return std::nullopt;
         })) {
         return frameMoment;
     }
-    if (!options.diffPath.empty() && options.expectedScreens.empty()) {
-        return "--diff needs --expect-screen: it shows where a compared picture differs";
-    }
-    if (given(options, "--update") && options.expectedScreens.empty() && !options.suitePath) {
-        return "--update needs --expect-screen: it writes the expected pictures";
-    }
-    std::vector<std::string_view> onStandardOutput;
-    for (const NamedFile& output : outputsOf(options)) {
-        if (output.path == StandardOutputName) {
-            onStandardOutput.push_back(output.option);
-        }
-    }
-    if (source.where == InSuiteFile && !onStandardOutput.empty()) {
-        return std::string(onStandardOutput[0]) +
-               " -: standard output carries the suite's results; a test writes files";
-    }
-    if (onStandardOutput.size() > 1) {
-        return std::string(onStandardOutput[0]) + " and " + std::string(onStandardOutput[1]) +
-               " both name standard output (-); one output at most may";
-    }
     // A moment after the run's last step or slice never comes; a moment of the other
     // unit may, as the speed goes.
     const Moment last = options.frames ? Moment{*options.frames, true} : Moment{options.steps, false};
-    return visitMoments(options, [&](std::string_view option, const Moment& moment,
+    const std::string end = std::string(last.inFrames ? "slice" : "step") + ", " + std::to_string(last.count);
+    return visitMoments(options, [&](std::string_view option, const Moment& moment, MomentRole role,
                                      const std::string& word) -> std::optional<std::string> {
-        if (moment.inFrames != last.inFrames || moment.count <= last.count) {
+        if (moment.inFrames != last.inFrames || moment.count <= last.count || role == MomentRole::HoldEnds) {
             return std::nullopt;
         }
-        const std::string end = std::string(last.inFrames ? "slice" : "step") + ", " + std::to_string(last.count);
-        if (option == "--hold") {
-            const auto hold = std::find_if(options.holds.begin(), options.holds.end(),
-                                           [&](const KeyHold& h) { return h.text == word; });
-            if (!(hold->from == moment)) {
-                return std::nullopt;
-            }
+        if (role == MomentRole::HoldBegins) {
             return optionName(option) + ": " + word + " begins after the run's last " + end + ": it never presses its key";
         }
         return optionName(option) + ": the moment " + momentText(moment) + " of '" + word +
@@ -240,6 +273,78 @@ std::optional<std::string> brokenRule(const Options& options, const CommandLineS
 }
 
 } // namespace
+
+const OptionRow* findRow(std::string_view name)
+{
+    const auto table = optionTable();
+    const auto row = std::find_if(table.begin(), table.end(), [name](const OptionRow& r) {
+        return r.name == name || (!r.shortName.empty() && r.shortName == name);
+    });
+    return row == table.end() ? nullptr : &*row;
+}
+
+const OptionRow& rowOf(FileKind kind)
+{
+    const auto table = optionTable();
+    return *std::find_if(table.begin(), table.end(), [kind](const OptionRow& r) { return r.file == kind; });
+}
+
+std::string expandText(const OptionRow& row, std::string_view text)
+{
+    const std::pair<std::string_view, std::string> numbers[] = {
+        {"{range}", row.range ? std::to_string(row.range->least) + " to " + std::to_string(row.range->greatest) : ""},
+        {"{default}", row.byDefault ? std::to_string(*row.byDefault) : ""},
+        {"{memory}", std::to_string(lumvexor::MemorySize)},
+        {"{rom}", std::to_string(lumvexor::MaxRomImageSize)},
+        {"{normal}", std::to_string(lumvexor::NormalSpeed)},
+        {"{fast}", std::to_string(lumvexor::HighResSpeed)},
+    };
+    std::string out(text);
+    for (const auto& [mark, number] : numbers) {
+        for (std::size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at)) {
+            out.replace(at, mark.size(), number);
+        }
+    }
+    return out;
+}
+
+std::string expectedValue(const OptionRow& row)
+{
+    const std::string range = row.range ? expandText(row, " from {range}") : "";
+    return std::string(row.expected) + range;
+}
+
+std::string ruleSentences(const OptionRow& row)
+{
+    std::string text;
+    for (const Note& note : notesOf(row)) {
+        text += (text.empty() ? "" : " ") + note.sentence;
+    }
+    return text;
+}
+
+std::vector<std::string> synopsis()
+{
+    const std::string program = "`lumvexor-headless`";
+    std::string suite = program + " `--suite` *FILE*";
+    // What goes only beside --suite first, then what goes there too.
+    for (const unsigned where : {unsigned{WithSuite}, unsigned{Everywhere}}) {
+        for (const OptionRow& row : optionTable()) {
+            if (row.where == where) {
+                const std::string_view name = row.shortName.empty() ? row.name : row.shortName;
+                suite += " [`" + std::string(name) + "`" + (row.value.empty() ? "" : " *" + std::string(row.value) + "*") + "]";
+            }
+        }
+    }
+    return {program + " [*options*] [*" + std::string(RomOperand) + "*]", suite};
+}
+
+std::string plainText(std::string_view markup)
+{
+    std::string text;
+    std::copy_if(markup.begin(), markup.end(), std::back_inserter(text), [](char c) { return c != '`' && c != '*'; });
+    return text;
+}
 
 std::optional<Options> parseCommandLine(std::span<const std::string> words, const CommandLineSource& source,
                                         std::string& problem)
@@ -253,11 +358,12 @@ std::optional<Options> parseCommandLine(std::span<const std::string> words, cons
             continue;
         }
         if (optionsEnded || !looksLikeOption(word)) {
-            if (options.romPath) {
-                problem = "one ROM image at most: '" + *options.romPath + "', then '" + std::string(word) + "'";
+            if (const File* rom = fileOf(options, FileKind::Rom)) {
+                problem = "one ROM image at most: '" + rom->path + "', then '" + std::string(word) + "'";
                 return std::nullopt;
             }
-            options.romPath = inFolder(source.context.folder, word);
+            options.files.push_back({.kind = FileKind::Rom, .option = RomOperand,
+                                     .path = inFolder(source.context.folder, word)});
             continue;
         }
         const std::size_t equals = word.find('=');
@@ -293,8 +399,10 @@ std::optional<Options> parseCommandLine(std::span<const std::string> words, cons
             problem = optionName(row->name) + " needs a value: " + std::string(row->value) + ", not an empty word";
             return std::nullopt;
         }
-        if (!row->read(options, value, source.context)) {
-            problem = optionName(row->name) + ": '" + std::string(value) + "' is not " + std::string(row->expected);
+        const auto number = row->range ? parseDecimal<std::uint64_t>(value) : std::nullopt;
+        const bool inRange = !row->range || (number && *number >= row->range->least && *number <= row->range->greatest);
+        if (!inRange || !row->read(options, *row, value, source.context)) {
+            problem = optionName(row->name) + ": '" + std::string(value) + "' is not " + expectedValue(*row);
             return std::nullopt;
         }
         options.given.push_back(row->name);
@@ -302,6 +410,10 @@ std::optional<Options> parseCommandLine(std::span<const std::string> words, cons
             return options;
         }
     }
+    // In the order of the table, whatever the order given: the ROM image first.
+    std::stable_sort(options.files.begin(), options.files.end(),
+                     [](const File& a, const File& b) { return a.kind < b.kind; });
+    setUpdate(options, options.update);
     if (const auto rule = brokenRule(options, source)) {
         problem = *rule;
         return std::nullopt;
@@ -309,15 +421,15 @@ std::optional<Options> parseCommandLine(std::span<const std::string> words, cons
     return options;
 }
 
-std::optional<std::string> lastValueOf(std::span<const std::string> words, std::string_view option)
+std::optional<std::string> lastValueOf(std::span<const std::string> words, const OptionRow& row)
 {
     std::optional<std::string> value;
-    const std::string joined = std::string(option) + "=";
+    const std::string joined = std::string(row.name) + "=";
     for (std::size_t k = 0; k < words.size(); ++k) {
         if (words[k] == "--") {
             break;
         }
-        if (words[k] == option && k + 1 < words.size() && !looksLikeOption(words[k + 1]) && !words[k + 1].empty()) {
+        if (words[k] == row.name && k + 1 < words.size() && !looksLikeOption(words[k + 1]) && !words[k + 1].empty()) {
             value = words[++k];
         } else if (words[k].starts_with(joined) && words[k].size() > joined.size()) {
             value = words[k].substr(joined.size());
@@ -328,50 +440,35 @@ std::optional<std::string> lastValueOf(std::span<const std::string> words, std::
 
 std::string usageText()
 {
-    std::string text = UsageHead;
+    const std::vector<std::string> ways = synopsis();
+    std::string text;
+    for (std::size_t k = 0; k < ways.size(); ++k) {
+        // Each way's further lines begin under its first option.
+        text += wrapped(k == 0 ? "usage:" : "", plainText(ways[k]), 7, 7 + plainText(ways[k]).find(' ') + 1);
+    }
+    text += UsageAbout;
     for (const OptionRow& row : optionTable()) {
-        std::string left = "  ";
-        if (!row.shortName.empty()) {
-            left += std::string(row.shortName) + ", ";
+        std::string lead = "  " + (row.shortName.empty() ? "" : std::string(row.shortName) + ", ") + std::string(row.name);
+        lead += row.value.empty() ? "" : " " + std::string(row.value);
+        std::string words = expandText(row, row.usage);
+        for (const Note& note : notesOf(row)) {
+            words += "; " + note.usage;
         }
-        left += std::string(row.name);
-        if (!row.value.empty()) {
-            left += " " + std::string(row.value);
-        }
-        if (left.size() >= UsageColumn) {
-            text += left + "\n";
-            left.clear();
-        }
-        std::string_view usage = row.usage;
-        while (!usage.empty()) {
-            const std::size_t end = std::min(usage.find('\n'), usage.size());
-            left.resize(UsageColumn, ' ');
-            text += left + std::string(usage.substr(0, end)) + "\n";
-            left.clear();
-            usage.remove_prefix(std::min(end + 1, usage.size()));
-        }
+        text += wrapped(lead, words, UsageColumn, UsageColumn);
     }
     text += UsageMoments;
-    // "Exit status: 0 success; 1 ...": in the order of the statuses' numbers, which
-    // wrap at the width of the text.
+    // "Exit status: 0 success; 1 ...", in the order of the statuses' numbers.
     std::vector<StatusRow> statuses(statusTable().begin(), statusTable().end());
     std::sort(statuses.begin(), statuses.end(), [](const StatusRow& a, const StatusRow& b) { return a.status < b.status; });
     std::string line = "Exit status:";
     for (std::size_t k = 0; k < statuses.size(); ++k) {
-        const std::string part = " " + std::to_string(statuses[k].status) + " " + std::string(statuses[k].usage) +
-                                 (k + 1 < statuses.size() ? ";" : ".");
-        if (line.size() + part.size() > 80) {
-            text += line + "\n";
-            line.clear();
-        }
-        line += line.empty() ? part.substr(1) : part;
+        line += " " + std::to_string(statuses[k].status) + " " + std::string(statuses[k].usage) +
+                (k + 1 < statuses.size() ? ";" : ".");
     }
-    text += line + "\n";
+    text += wrapped("", line, 0, 0);
     std::string order = "When several apply, the first of";
     for (const StatusRow& row : statusTable()) {
-        if (row.status != Success) {
-            order += " " + std::to_string(row.status);
-        }
+        order += row.status != Success ? " " + std::to_string(row.status) : "";
     }
     return text + order + " wins.\n";
 }

@@ -1,13 +1,18 @@
 #pragma once
 
 // The command line of lumvexor-headless and the lines of a suite file, read from one
-// table of options (runner/option_table.cpp), which also gives the usage text, the
-// manual page's list of options and the runner guide's table (runner/reference.h).
+// table of options (runner/option_table.cpp). Each row carries all there is to say
+// of its option: its value and that value's range and default, where it may be given,
+// its rules against other options, and its words for the usage text, the manual page
+// and the runner guide (runner/reference.h), which all follow the rows.
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frontends/runner/options.h"
 
@@ -19,6 +24,8 @@ enum Where : unsigned {
     OnCommandLine = 1,
     InSuiteFile = 2,
     WithSuite = 4,
+    Runs = OnCommandLine | InSuiteFile,
+    Everywhere = OnCommandLine | InSuiteFile | WithSuite,
 };
 
 // A suite's lines name their files relative to the suite file's folder.
@@ -26,27 +33,64 @@ struct ReadContext {
     std::string folder; // empty: as given
 };
 
-// One option: its name (and a short one, if any), the value it takes (empty for a
-// flag), what a bad value was expected to be, its lines of the usage text, its
-// description for the manual page and the runner guide (in the markup of
-// runner/reference.h), where it may be given, and where its value goes.
+// A number's least and greatest value.
+struct Range {
+    std::uint64_t least;
+    std::uint64_t greatest;
+};
+
+// A rule between an option and another: it needs the other, or may not be given
+// beside it. `why` ends the line of a command line that breaks it.
+struct Rule {
+    enum Kind { None, Needs, NotWith } kind = None;
+    std::string_view option;
+    std::string_view why;
+};
+
+// One option. Its texts may name numbers, which are written in where they stand: the
+// row's {range} ("1 to 10000") and {default}, the machine's {memory} and {rom} sizes,
+// and its {normal} and {fast} speeds. `expected` is what a value is, for the line of
+// a bad one; a range follows it there. The usage text, the manual page and the guide
+// add the rules, where the option may not go, and whether it may be repeated.
 struct OptionRow {
     std::string_view name;
     std::string_view shortName;
-    std::string_view value;
+    std::string_view value; // empty for a flag
     std::string_view expected;
+    std::optional<Range> range;
+    std::optional<std::uint64_t> byDefault;
     std::string_view usage;
-    std::string_view description;
+    std::string_view description; // in the markup of runner/reference.h
     unsigned where;
-    bool (*read)(Options& options, std::string_view value, const ReadContext& context); // false: a bad value
+    bool repeatable = false;
+    std::array<Rule, 2> rules = {};
+    std::optional<FileKind> file = {}; // of an option that names a file
+    // Where a good value goes; false for a bad one.
+    bool (*read)(Options& options, const OptionRow& row, std::string_view value, const ReadContext& context) = nullptr;
 };
 
 std::span<const OptionRow> optionTable();
+const OptionRow* findRow(std::string_view name);
+const OptionRow& rowOf(FileKind kind);
 
 // The ROM image, the one word that is no option, as the usage text, the manual page
 // and the runner guide describe it.
 inline constexpr std::string_view RomOperand = "ROM";
 std::string_view romOperandDescription();
+
+// A row's text with its numbers written in.
+std::string expandText(const OptionRow& row, std::string_view text);
+// "a speed from 1 to 10000": what a good value of the row is.
+std::string expectedValue(const OptionRow& row);
+// The sentences that the row's rules and repetition add to its description:
+// "May be given more than once. Needs `--frames`: it is the length of a slice."
+std::string ruleSentences(const OptionRow& row);
+
+// The ways to call the program, one a line, in the markup of runner/reference.h:
+// "`lumvexor-headless` [*options*] [*ROM*]" and the suite's, with what goes beside it.
+std::vector<std::string> synopsis();
+// The markup without its marks.
+std::string plainText(std::string_view markup);
 
 // What the whole command line is, before the words are read.
 struct CommandLineSource {
@@ -64,8 +108,8 @@ std::optional<Options> parseCommandLine(std::span<const std::string> words, cons
 // The usage text, printed from the table, ending in a newline.
 std::string usageText();
 
-// The last value of `option` among the words, or nothing: for the report of a
+// The last value of the row's option among the words, or nothing: for the report of a
 // command line that could not be read.
-std::optional<std::string> lastValueOf(std::span<const std::string> words, std::string_view option);
+std::optional<std::string> lastValueOf(std::span<const std::string> words, const OptionRow& row);
 
 } // namespace runner

@@ -2,34 +2,51 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <unordered_map>
+
+#include "frontends/runner/statuses.h"
 
 namespace runner {
 
 namespace {
 
-// Control characters as C escapes, everything else as it stands (letters beyond
-// ASCII included).
+constexpr int MaxLinks = 40;
+
+// The endings ROM images go by.
+constexpr std::string_view RomImageEndings[] = {".ch8", ".c8", ".sc8", ".xo8"};
+
+// Control characters and bytes that are no UTF-8 as C escapes, everything else as it
+// stands (letters beyond ASCII included).
 std::string escaped(const std::string& path)
 {
     std::string text;
-    for (const char c : path) {
+    for (std::size_t k = 0; k < path.size();) {
+        const char c = path[k];
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '\n') {
-            text += "\\n";
-        } else if (c == '\t') {
-            text += "\\t";
+        const std::size_t length = utf8Length(path, k);
+        if (c == '\n' || c == '\t') {
+            text += c == '\n' ? "\\n" : "\\t";
         } else if (c == '\\' || c == '\'') {
             text += std::string("\\") + c;
-        } else if (byte < 0x20 || byte == 0x7F) {
+        } else if (byte < 0x20 || byte == 0x7F || length == 0) {
             constexpr char Hex[] = "0123456789ABCDEF";
             text += std::string("\\x") + Hex[byte >> 4] + Hex[byte & 0xF];
         } else {
-            text += c;
+            text.append(path, k, length);
+            k += length;
+            continue;
         }
+        ++k;
     }
     return text;
 }
@@ -45,6 +62,162 @@ struct Descriptor {
     }
 };
 
+std::string folderOf(const std::string& path)
+{
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+std::string nameIn(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
+}
+
+struct IdentityHash {
+    std::size_t operator()(const FileIdentity& identity) const
+    {
+        return std::hash<std::string>()(identity.name) ^ (std::hash<dev_t>()(identity.device) * 31) ^
+               (std::hash<ino_t>()(identity.inode) * 131);
+    }
+};
+
+// The memory devices (/dev/null, /dev/zero, /dev/full): what is written there is
+// never read back, so two outputs there are never one file that one of them spoils.
+bool isQuietDevice(const struct stat& status)
+{
+    constexpr unsigned MemoryDevices = 1;
+    return S_ISCHR(status.st_mode) && ::major(status.st_rdev) == MemoryDevices;
+}
+
+// The file a descriptor is, and whether it is a quiet device.
+std::optional<FileIdentity> identityOf(int descriptor, bool& quiet)
+{
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        return std::nullopt;
+    }
+    quiet = isQuietDevice(status);
+    return FileIdentity{status.st_dev, status.st_ino, {}};
+}
+
+// The name a chain of links leads to, made or not; `error` when the chain loops.
+std::string followLinks(const std::string& path, int& error)
+{
+    std::string name = path;
+    for (int links = 0;; ++links) {
+        struct stat linkStatus {};
+        if (::lstat(name.c_str(), &linkStatus) != 0 || !S_ISLNK(linkStatus.st_mode)) {
+            return name;
+        }
+        if (links == MaxLinks) {
+            error = ELOOP;
+            return name;
+        }
+        std::string target(static_cast<std::size_t>(linkStatus.st_size) + PATH_MAX, '\0');
+        const ssize_t length = ::readlink(name.c_str(), target.data(), target.size());
+        if (length < 0) {
+            error = errno;
+            return name;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        name = target.front() == '/' ? target : folderOf(name) + "/" + target;
+    }
+}
+
+// Where a name leads: the file it names, or the folder of a name not yet made.
+void locate(File& file)
+{
+    struct stat status {};
+    if (::stat(file.path.c_str(), &status) == 0) {
+        file.exists = true;
+        file.mode = status.st_mode;
+        file.identity = FileIdentity{status.st_dev, status.st_ino, {}};
+        file.quiet = isQuietDevice(status);
+        file.place = S_ISREG(status.st_mode) ? followLinks(file.path, file.error) : file.path;
+        return;
+    }
+    if (errno != ENOENT) {
+        file.error = errno;
+        return;
+    }
+    // A name not yet made, perhaps through links that lead to it.
+    const std::string name = followLinks(file.path, file.error);
+    if (file.error != 0) {
+        return;
+    }
+    struct stat folder {};
+    if (::stat(folderOf(name).c_str(), &folder) != 0) {
+        file.error = errno;
+        return;
+    }
+    if (!S_ISDIR(folder.st_mode)) {
+        file.error = ENOTDIR;
+        return;
+    }
+    file.place = name;
+    file.identity = FileIdentity{folder.st_dev, folder.st_ino, nameIn(name)};
+}
+
+std::string cannotWrite(const File& output, int error)
+{
+    if (output.path == "-") {
+        return "cannot write standard output: " + systemReason(error);
+    }
+    return "cannot write " + quotedName(output.path) + ": " + systemReason(error);
+}
+
+// A name for the new file beside the output that no other file has: "." and the
+// output's name, then six random characters.
+int makeTemporary(const std::string& place, std::string& temporary)
+{
+    thread_local std::mt19937 random{std::random_device{}()};
+    constexpr char Characters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const std::string stem = folderOf(place) + "/." + nameIn(place) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = stem;
+        for (int k = 0; k < 6; ++k) {
+            temporary += Characters[random() % (sizeof Characters - 1)];
+        }
+        // The umask applies as it would to the file itself.
+        const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0 || errno != EEXIST) {
+            return descriptor;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool looksLikeRomImage(const std::string& path)
+{
+    return std::any_of(std::begin(RomImageEndings), std::end(RomImageEndings),
+                       [&](std::string_view ending) { return hasEnding(path, ending); });
+}
+
+bool isStream(const File& file)
+{
+    return file.sink == Sink::StandardOutput || file.sink == Sink::StandardError;
+}
+
+// "--screen x.txt", or "test 'a': --screen x.txt" in a suite.
+std::string named(const FileUse& use)
+{
+    const std::string text = namedFileText(*use.file);
+    return use.test.empty() ? text : "test '" + std::string(use.test) + "': " + text;
+}
+
+// "the expected picture x.txt of test 'a'".
+std::string inputText(const FileUse& use)
+{
+    const FileKind kind = use.file->kind;
+    const char* what = kind == FileKind::Rom               ? "the ROM image "
+                       : kind == FileKind::ExpectedPicture ? "the expected picture "
+                       : kind == FileKind::ExpectedState   ? "the expected state "
+                       : kind == FileKind::Suite           ? "the suite file "
+                                                           : "the file ";
+    return what + shownName(use.file->path) + (use.test.empty() ? "" : " of test '" + std::string(use.test) + "'");
+}
+
 } // namespace
 
 std::string quotedName(const std::string& path)
@@ -58,10 +231,10 @@ std::string shownName(const std::string& path)
     return plain ? path : quotedName(path);
 }
 
-std::string namedFileText(const NamedFile& file)
+std::string namedFileText(const File& file)
 {
-    return file.role == FileRole::RomImage ? "the ROM image " + shownName(file.path)
-                                           : std::string(file.option) + " " + shownName(file.path);
+    return file.kind == FileKind::Rom ? "the ROM image " + shownName(file.path)
+                                      : std::string(file.option) + " " + shownName(file.path);
 }
 
 std::string systemReason(int error)
@@ -96,7 +269,7 @@ bool readInputFile(const std::string& path, std::size_t maxSize, std::string& by
         return false;
     }
     // O_NONBLOCK: a FIFO put there since the look above is opened without waiting.
-    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     struct stat status {};
     if (file.number < 0 || ::fstat(file.number, &status) != 0) {
         problem = shownName(path) + ": " + systemReason(errno);
@@ -106,7 +279,9 @@ bool readInputFile(const std::string& path, std::size_t maxSize, std::string& by
         problem = shownName(path) + ": not a regular file";
         return false;
     }
-    bytes.resize(maxSize + 1);
+    // Room for what the file holds, and a byte more that shows a file grown larger
+    // than it may be; more only when it grows as it is read.
+    bytes.resize(std::min(static_cast<std::size_t>(status.st_size), maxSize) + 1);
     std::size_t filled = 0;
     while (filled < bytes.size()) {
         const ssize_t got = ::read(file.number, bytes.data() + filled, bytes.size() - filled);
@@ -121,6 +296,9 @@ bool readInputFile(const std::string& path, std::size_t maxSize, std::string& by
             break;
         }
         filled += static_cast<std::size_t>(got);
+        if (filled == bytes.size() && filled <= maxSize) {
+            bytes.resize(std::min(2 * filled, maxSize + 1));
+        }
     }
     bytes.resize(filled);
     if (bytes.size() > maxSize) {
@@ -128,6 +306,232 @@ bool readInputFile(const std::string& path, std::size_t maxSize, std::string& by
         return false;
     }
     return true;
+}
+
+void resolveFile(File& file, const Console& console)
+{
+    bool outQuiet = false;
+    bool errQuiet = false;
+    const auto out = identityOf(console.out, outQuiet);
+    const auto err = identityOf(console.err, errQuiet);
+    if (file.path == "-") {
+        file.identity = out;
+    } else {
+        locate(file);
+    }
+    if (!file.output) {
+        return;
+    }
+    if (file.identity && (file.identity == out || file.identity == err)) {
+        const bool isOut = file.identity == out;
+        file.sink = isOut ? Sink::StandardOutput : Sink::StandardError;
+        file.descriptor = isOut ? console.out : console.err;
+        file.quiet = isOut ? outQuiet : errQuiet;
+    } else if (file.path == "-") {
+        file.sink = Sink::StandardOutput; // a closed standard output, found when it is made ready
+        file.descriptor = console.out;
+    } else if (!file.exists || S_ISREG(file.mode)) {
+        file.sink = Sink::File;
+    } else {
+        file.sink = S_ISFIFO(file.mode) ? Sink::Fifo : Sink::Device;
+    }
+}
+
+std::optional<std::string> findConflict(std::span<const FileUse> uses, bool inSuite)
+{
+    std::unordered_map<FileIdentity, const FileUse*, IdentityHash> seen;
+    for (const FileUse& use : uses) {
+        if (!use.file->output && use.file->identity) {
+            seen.emplace(*use.file->identity, &use);
+        }
+    }
+    for (const FileUse& use : uses) {
+        const File& file = *use.file;
+        if (!file.output) {
+            continue;
+        }
+        if (!use.romNamed && looksLikeRomImage(file.path) && file.exists && !isStream(file) &&
+            file.kind != FileKind::ExpectedPicture) {
+            return named(use) + " would write over a ROM image, and no ROM image is named: did you mean '" +
+                   std::string(file.option) + " - " + shownName(file.path) + "'?";
+        }
+        const std::string stream = file.sink == Sink::StandardOutput ? "standard output" : "standard error";
+        // Standard output carries the suite's lines, standard error its tests' problems.
+        if (inSuite && (file.sink == Sink::StandardOutput || (isStream(file) && !use.test.empty()))) {
+            return named(use) + " writes " + stream + ", which the suite keeps for its own lines" +
+                   (use.test.empty() ? "" : "; a test writes files");
+        }
+        if (!file.identity || file.quiet) {
+            continue;
+        }
+        const auto [earlier, inserted] = seen.emplace(*file.identity, &use);
+        if (inserted) {
+            continue;
+        }
+        const FileUse& other = *earlier->second;
+        if (!other.file->output) {
+            return named(use) + " would write over " + inputText(other) + "; inputs are never written";
+        }
+        if (isStream(file)) {
+            return named(other) + " and " + named(use) + " both write " + stream + "; one output at most may";
+        }
+        return named(other) + " and " + named(use) + " are one file; each output needs its own";
+    }
+    return std::nullopt;
+}
+
+bool prepareOutput(File& output, std::string& problem)
+{
+    switch (output.sink) {
+    case Sink::StandardOutput:
+    case Sink::StandardError:
+        if (::fcntl(output.descriptor, F_GETFL) < 0) {
+            problem = cannotWrite(output, errno);
+            return false;
+        }
+        return output.ready = true;
+    case Sink::Fifo:
+    case Sink::Device:
+        if (S_ISDIR(output.mode)) {
+            problem = cannotWrite(output, EISDIR);
+            return false;
+        }
+        if (!S_ISFIFO(output.mode) && !S_ISCHR(output.mode) && !S_ISBLK(output.mode)) {
+            problem = "cannot write " + quotedName(output.path) + ": not a file, a FIFO or a device";
+            return false;
+        }
+        if (::access(output.place.c_str(), W_OK) != 0) {
+            problem = cannotWrite(output, errno);
+            return false;
+        }
+        return output.ready = true;
+    case Sink::File:
+        break;
+    }
+    // The file of an earlier run that may not be written is not replaced behind its back.
+    if (output.error != 0 || (output.exists && ::access(output.place.c_str(), W_OK) != 0)) {
+        problem = cannotWrite(output, output.error != 0 ? output.error : errno);
+        return false;
+    }
+    const Descriptor made{makeTemporary(output.place, output.temporary)};
+    if (made.number < 0) {
+        problem = cannotWrite(output, errno);
+        output.temporary.clear();
+        return false;
+    }
+    if (output.exists) {
+        ::fchmod(made.number, output.mode & 07777);
+    }
+    return output.ready = true;
+}
+
+bool openOutput(File& output, OutputStream& stream, std::string& problem)
+{
+    stream.file = &output;
+    stream.used = 0;
+    stream.error = 0;
+    stream.ownsDescriptor = !isStream(output);
+    if (isStream(output)) {
+        stream.descriptor = output.descriptor;
+        return true;
+    }
+    stream.descriptor = output.sink == Sink::File ? ::open(output.temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC)
+                                                  : ::open(output.place.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (stream.descriptor < 0) {
+        problem = cannotWrite(output, errno);
+        return false;
+    }
+    return true;
+}
+
+void writeToOutput(OutputStream& stream, std::string_view bytes)
+{
+    if (!bytes.empty() && stream.error == 0 && !writeAll(stream.descriptor, bytes)) {
+        stream.error = errno != 0 ? errno : EIO;
+    }
+}
+
+void flushOutput(OutputStream& stream)
+{
+    writeToOutput(stream, {stream.buffer.data(), stream.used});
+    stream.used = 0;
+}
+
+bool closeOutput(OutputStream& stream, std::string& problem)
+{
+    if (stream.descriptor < 0) {
+        return true;
+    }
+    flushOutput(stream);
+    if (stream.ownsDescriptor && ::close(stream.descriptor) != 0 && stream.error == 0 && errno != EINTR) {
+        stream.error = errno;
+    }
+    stream.descriptor = -1;
+    stream.file->written = stream.error == 0;
+    if (stream.error != 0) {
+        problem = cannotWrite(*stream.file, stream.error);
+    }
+    return stream.file->written;
+}
+
+bool writeWholeOutput(File& output, std::string_view bytes, std::string& problem)
+{
+    const auto stream = std::make_unique<OutputStream>();
+    if (!openOutput(output, *stream, problem)) {
+        return false;
+    }
+    writeToOutput(*stream, bytes);
+    return closeOutput(*stream, problem);
+}
+
+bool commitOutput(File& output, bool removeStale, std::string& problem)
+{
+    if (output.sink != Sink::File || !output.ready) {
+        return true;
+    }
+    if (!output.written) {
+        discardOutput(output);
+        struct stat status {};
+        if (removeStale && output.exists && ::lstat(output.place.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+            ::unlink(output.place.c_str());
+        }
+        return true;
+    }
+    if (::rename(output.temporary.c_str(), output.place.c_str()) != 0) {
+        problem = cannotWrite(output, errno);
+        discardOutput(output);
+        return false;
+    }
+    output.temporary.clear();
+    return true;
+}
+
+void discardOutput(File& output)
+{
+    if (!output.temporary.empty()) {
+        ::unlink(output.temporary.c_str());
+        output.temporary.clear();
+    }
+}
+
+void writeReportAlone(File report, std::span<const std::string> names, std::string_view bytes, const Console& console)
+{
+    report.output = true;
+    resolveFile(report, console);
+    std::size_t naming = 0;
+    for (const std::string& name : names) {
+        File other{.path = name};
+        locate(other);
+        naming += other.identity && other.identity == report.identity ? 1 : 0;
+    }
+    std::string problem;
+    if ((naming > 1 && !report.quiet) || isStream(report) || (report.exists && looksLikeRomImage(report.path)) ||
+        !prepareOutput(report, problem)) {
+        return;
+    }
+    if (!writeWholeOutput(report, bytes, problem) || !commitOutput(report, true, problem)) {
+        discardOutput(report);
+    }
 }
 
 } // namespace runner

@@ -5,7 +5,7 @@
 #include "core/machine_services.h"
 #include "frontends/common/drawing.h"
 #include "frontends/common/random_bytes.h"
-#include "frontends/runner/output_files.h"
+#include "frontends/runner/files.h"
 #include "frontends/runner/statuses.h"
 #include "frontends/runner/trace.h"
 #include "shell/desktop_services.h"
@@ -89,7 +89,7 @@ void playTone(int)
     runner::Host& h = runner::host();
     ++h.toneRequests;
     if (h.tones != nullptr) {
-        runner::OutputFile& tones = *h.tones;
+        runner::OutputStream& tones = *h.tones;
         char* out = runner::writeToneRequest(runner::lineStart(tones), h.step, h.toneRate);
         *out++ = '\n';
         runner::commitLine(tones, out);

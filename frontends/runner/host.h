@@ -17,7 +17,7 @@
 namespace runner {
 
 struct Messages;
-struct OutputFile;
+struct OutputStream;
 
 struct Host {
     std::array<bool, 256> heldScanCodes{};
@@ -27,7 +27,7 @@ struct Host {
     int toneRate = 44100;
     std::uint64_t toneRequests = 0;
     std::uint64_t step = 0;       // the step being made, for the line of a tone request
-    OutputFile* tones = nullptr;  // where tone requests are written, if anywhere
+    OutputStream* tones = nullptr; // where tone requests are written, if anywhere
     Messages* messages = nullptr; // where message boxes are said; none: not said
 };
 

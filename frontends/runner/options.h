@@ -2,8 +2,11 @@
 
 // What a run of lumvexor-headless is asked to do, as its command line (or a line of a
 // suite file) says it: what to run, for how long, with which keys held and bytes
-// poked, what to write down and what must be found. The options themselves are
-// declared once, in the table of runner/option_table.cpp.
+// poked, which files it reads and writes, and what must be found; and the values
+// options take, read from their words. The options themselves are declared once, in
+// the table of runner/option_table.cpp.
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <optional>
@@ -17,7 +20,6 @@ namespace runner {
 
 inline constexpr std::uint64_t DefaultSteps = 100000;
 inline constexpr std::uint32_t DefaultSeed = 1;
-inline constexpr std::int32_t MaxSpeed = 10000;
 
 // A moment of the run, written N for a step and Nf for a slice (a frame, with
 // --frames). Steps and slices are counted from 1; a moment 0 of either is the
@@ -52,19 +54,6 @@ struct Poke {
     std::uint8_t value;
 };
 
-enum class PictureFormat { Text, Png };
-
-// A file named with a moment: FILE or FILE@WHEN; the end of the run when none is given.
-struct FileAtMoment {
-    std::string path; // "-": standard output
-    std::optional<Moment> moment;
-};
-
-// A picture file, its format told by its name.
-struct PictureFile : FileAtMoment {
-    PictureFormat format = PictureFormat::Text;
-};
-
 // --expect-memory: `bytes` expected from `address` on, at the end or at `moment`.
 struct MemoryExpectation {
     std::int32_t address = 0;
@@ -73,8 +62,57 @@ struct MemoryExpectation {
     std::string text; // as given, for messages
 };
 
+enum class PictureFormat { Text, Png };
+
+// One file, whatever name leads to it: its device and inode, or, for a name not yet
+// made, its folder's device and inode and its name there.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string name; // empty for a file that exists
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// What a file is to a run: its ROM image, what an option names, in the order of the
+// table's options, or the suite's own files.
+enum class FileKind {
+    Rom, Trace, Tones, Screen, ExpectedPicture, ExpectedState, Diff, Memory, State, Report, Suite, Junit
+};
+
+// What a file named by a run is where the name leads: standard output or standard
+// error by any name, a FIFO, a device, or a regular file (or a name not yet made).
+enum class Sink { StandardOutput, StandardError, Fifo, Device, File };
+
+// A file that a run reads or writes, one record from its name to its commit: named
+// by an option (or as the ROM image), then resolved where its name leads (by
+// runner/files.h, once for a run or for every test of a suite), then, for an output,
+// made ready, written and put in place.
+struct File {
+    FileKind kind = FileKind::Rom;
+    std::string_view option = {}; // that names it: "--screen"; "ROM" for the ROM image
+    std::string path = {};        // "-": standard output
+    bool output = false;          // written by the run: an expected picture is one with --update
+    std::optional<Moment> moment = {}; // of a picture, a state or an output taken at a moment
+    PictureFormat format = PictureFormat::Text;
+
+    // Where the name leads, once resolved.
+    std::optional<FileIdentity> identity = {}; // nothing: `error` says why
+    int error = 0;
+    bool exists = false;
+    mode_t mode = 0;
+    std::string place = {}; // links followed to a regular file or a name not yet made
+    Sink sink = Sink::File;
+    int descriptor = -1; // of standard output or standard error
+    bool quiet = false;  // a memory device (/dev/null): nothing written there is read back
+
+    // While the run writes it.
+    std::string temporary = {}; // the new file beside the place
+    bool ready = false;         // it may be written
+    bool written = false;       // whole: what was written all reached it
+};
+
 struct Options {
-    std::optional<std::string> romPath; // the built-in program runs without one
     std::uint64_t steps = DefaultSteps;
     std::optional<std::uint64_t> frames; // counted in slices instead of steps
     std::int32_t speed = lumvexor::NormalSpeed; // steps per slice at the start
@@ -84,17 +122,11 @@ struct Options {
     std::uint32_t seed = DefaultSeed;
     std::vector<KeyHold> holds;
     std::vector<Poke> pokes;
-    std::string tracePath; // empty: none; "-": standard output, as for every output
-    std::string tonesPath;
-    std::vector<PictureFile> screens;
-    std::vector<PictureFile> expectedScreens;
-    std::vector<FileAtMoment> expectedStates;
+    // Every file the run reads or writes, in the order of the table: the ROM image
+    // first, the report last.
+    std::vector<File> files;
     std::vector<MemoryExpectation> expectedMemory;
     bool update = false; // the expected pictures are written, not compared
-    std::string diffPath;
-    std::string memoryPath;
-    std::string statePath;
-    std::string reportPath;
     bool benchmark = false;
     // A suite instead of one run.
     std::optional<std::string> suitePath;
@@ -107,29 +139,67 @@ struct Options {
     std::vector<std::string_view> given;
 };
 
-// The file name that stands for standard output.
-inline constexpr std::string_view StandardOutputName = "-";
+// The options' files of one kind, in the order given.
+std::vector<File*> filesOf(Options& options, FileKind kind);
+// The one file of a kind that is given once, or null.
+File* fileOf(Options& options, FileKind kind);
+const File* fileOf(const Options& options, FileKind kind);
 
-// What a file named on the command line is to the run.
-enum class FileRole {
-    Output,          // written by the run
-    ExpectedPicture, // read, or written with --update
-    ExpectedState,   // read
-    RomImage,        // read, and read again by 00FD
-};
+// With --update the expected pictures are outputs; without it, inputs.
+void setUpdate(Options& options, bool update);
 
-// A file the run reads or writes, with the option that names it.
-struct NamedFile {
-    std::string_view option; // "ROM" for the ROM image
-    std::string path;
-    FileRole role;
-    std::optional<Moment> moment; // of an output written at a moment
-};
+// The values options take, read from their words: numbers, moments, keys, pokes,
+// pictures and bytes of memory. Each reader gives nothing for a word that is not
+// such a value.
 
-// Every file a run writes, in the order of the table: with --update the expected
-// pictures among them.
-std::vector<NamedFile> outputsOf(const Options& options);
-// Every file a run reads before its first step.
-std::vector<NamedFile> inputsOf(const Options& options);
+// Digits of `base` only: no sign, no space, no base prefix, no overflow. Plain
+// decimal for base 10: a leading 0 makes no octal number.
+template <typename Number>
+std::optional<Number> parseDigits(std::string_view text, int base);
+
+template <typename Number>
+std::optional<Number> parseDecimal(std::string_view text)
+{
+    return parseDigits<Number>(text, 10);
+}
+
+// Hexadecimal digits of either case, "0x" before them optional, up to `largest`.
+std::optional<std::uint32_t> parseHexadecimal(std::string_view text, std::uint32_t largest);
+
+// N for a step, Nf for a slice.
+std::optional<Moment> parseMoment(std::string_view text);
+
+// Seconds: digits, then a point and more digits if any; above 0.
+std::optional<double> parseSeconds(std::string_view text);
+
+// ADDR=BYTE.
+std::optional<Poke> parsePoke(std::string_view text);
+
+// KEY@FROM-TO, both moments from 1 on; FROM <= TO where both count the same unit.
+std::optional<KeyHold> parseHold(std::string_view text);
+
+// FILE.txt or FILE.png, or "-" where `standardOutput` allows it, then @WHEN if any:
+// the file's name, format and moment. A name that ends as a picture's does is the
+// whole value, so "a@b.txt" needs no moment.
+std::optional<File> parsePicture(std::string_view text, bool standardOutput);
+
+// FILE or FILE@WHEN: the part after the last @ is a moment when it reads as one.
+std::optional<File> parseFileAtMoment(std::string_view text);
+
+// ADDR=HEXBYTES, then @WHEN if any; the bytes end within memory.
+std::optional<MemoryExpectation> parseMemoryExpectation(std::string_view text);
+
+// The length of the UTF-8 sequence at `k`, or 0 when none begins there.
+std::size_t utf8Length(std::string_view text, std::size_t k);
+
+// A name ending in `ending`, letters of either case ("game.CH8", ".ch8").
+bool hasEnding(std::string_view name, std::string_view ending);
+
+// A name relative to `folder`, unless it is absolute, "-" or `folder` is empty.
+std::string inFolder(const std::string& folder, std::string_view path);
+
+// The file a word of a command line may name, relative to `folder`: the word, or
+// what follows the equals sign of an option's ("--trace=t.txt").
+std::string nameInWord(const std::string& folder, std::string_view word);
 
 } // namespace runner

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "frontends/runner/output_files.h"
+#include "frontends/runner/files.h"
 
 namespace runner {
 

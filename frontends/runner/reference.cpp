@@ -113,6 +113,31 @@ std::string roffOption(std::string_view name, std::string_view value)
     return "\\fB" + roffText(name, true) + "\\fR" + (value.empty() ? "" : " " + roffValue(value));
 }
 
+// A row's description with its numbers written in, then what its rules say.
+std::string descriptionOf(const OptionRow& row)
+{
+    const std::string rules = ruleSentences(row);
+    return expandText(row, row.description) + (rules.empty() ? "" : " " + rules);
+}
+
+// Each way on a line of its own, aligned on the left; an option in brackets is never
+// broken from its value, nor hyphenated.
+std::string manualPageSynopsis()
+{
+    const std::string start = ".ad l\n.nh\n";
+    std::string text = start;
+    for (const std::string& way : synopsis()) {
+        text += text == start ? "" : ".br\n";
+        int depth = 0;
+        for (const char c : roffMarkup(way)) {
+            depth += c == '[' ? 1 : c == ']' ? -1 : 0;
+            text += c == ' ' && depth > 0 ? std::string("\\~") : std::string(1, c);
+        }
+        text += "\n";
+    }
+    return text + ".hy\n.ad\n";
+}
+
 std::string manualPageOptions()
 {
     std::string text = ".TP\n.I ROM\n" + roffParagraph(romOperandDescription());
@@ -121,7 +146,7 @@ std::string manualPageOptions()
         if (!row.shortName.empty()) {
             text += roffOption(row.shortName, row.value) + ", ";
         }
-        text += roffOption(row.name, row.value) + "\n" + roffParagraph(row.description);
+        text += roffOption(row.name, row.value) + "\n" + roffParagraph(descriptionOf(row));
     }
     return text;
 }
@@ -170,6 +195,15 @@ std::string markdownCell(std::string_view text)
     return out;
 }
 
+std::string guideSynopsis()
+{
+    std::string text = "```\n";
+    for (const std::string& way : synopsis()) {
+        text += plainText(way) + "\n";
+    }
+    return text + "```\n";
+}
+
 std::string guideOptions()
 {
     std::string text = "| Option | Meaning |\n|---|---|\n";
@@ -180,7 +214,7 @@ std::string guideOptions()
         if (!row.shortName.empty()) {
             names = "`" + std::string(row.shortName) + value + "`, " + names;
         }
-        text += "| " + markdownCell(names) + " | " + markdownCell(row.description) + " |\n";
+        text += "| " + markdownCell(names) + " | " + markdownCell(descriptionOf(row)) + " |\n";
     }
     return text;
 }
@@ -194,6 +228,7 @@ std::string guideStatuses()
     return text + "\n" + gravityOrder() + "\n";
 }
 
+constexpr std::string_view SynopsisMarker = "The synopsis, made from frontends/runner/option_table.cpp by runner-reference: edit it there";
 constexpr std::string_view OptionsMarker = "The options, made from frontends/runner/option_table.cpp by runner-reference: edit them there";
 constexpr std::string_view StatusesMarker = "The exit statuses, made from frontends/runner/statuses.cpp by runner-reference: edit them there";
 
@@ -202,6 +237,7 @@ constexpr std::string_view StatusesMarker = "The exit statuses, made from fronte
 std::vector<ReferenceSection> manualPageSections()
 {
     return {
+        {".\\\" " + std::string(SynopsisMarker), ".\\\" End of the synopsis", manualPageSynopsis()},
         {".\\\" " + std::string(OptionsMarker), ".\\\" End of the options", manualPageOptions()},
         {".\\\" " + std::string(StatusesMarker), ".\\\" End of the exit statuses", manualPageStatuses()},
     };
@@ -210,6 +246,7 @@ std::vector<ReferenceSection> manualPageSections()
 std::vector<ReferenceSection> guideSections()
 {
     return {
+        {"<!-- " + std::string(SynopsisMarker) + " -->", "<!-- End of the synopsis -->", guideSynopsis()},
         {"<!-- " + std::string(OptionsMarker) + " -->", "<!-- End of the options -->", guideOptions()},
         {"<!-- " + std::string(StatusesMarker) + " -->", "<!-- End of the exit statuses -->", guideStatuses()},
     };

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/execution.h"
-#include "frontends/runner/output_files.h"
+#include "frontends/runner/files.h"
 #include "frontends/runner/trace.h"
 
 namespace runner {
@@ -37,7 +37,7 @@ Json lineJson(const std::string& line)
     return line.empty() ? Json(nullptr) : Json(line);
 }
 
-Json pictureJson(const PictureCheck& check)
+Json pictureJson(const Check& check)
 {
     const bool compared = check.reached && check.readable && !check.updated;
     Json first = nullptr;
@@ -45,8 +45,8 @@ Json pictureJson(const PictureCheck& check)
         first = {{"x", check.comparison.firstX}, {"y", check.comparison.firstY}};
     }
     return {
-        {"file", check.file.path},
-        {"moment", momentJson(check.file.moment)},
+        {"file", check.file->path},
+        {"moment", momentJson(check.moment)},
         {"reached", check.reached},
         {"readable", check.readable},
         {"updated", check.updated},
@@ -57,29 +57,39 @@ Json pictureJson(const PictureCheck& check)
     };
 }
 
-Json stateJson(const StateCheck& check)
+Json stateJson(const Check& check)
 {
     return {
-        {"file", check.file.path},
-        {"moment", momentJson(check.file.moment)},
+        {"file", check.file->path},
+        {"moment", momentJson(check.moment)},
         {"reached", check.reached},
         {"matches", check.reached && check.differences.empty()},
         {"differences", check.differences},
     };
 }
 
-Json memoryJson(const MemoryCheck& check)
+Json memoryJson(const Check& check)
 {
     return {
-        {"address", check.expectation.address},
-        {"moment", momentJson(check.expectation.moment)},
-        {"expected", hexBytes(check.expectation.bytes)},
+        {"address", check.memory->address},
+        {"moment", momentJson(check.moment)},
+        {"expected", hexBytes(check.memory->bytes)},
         {"found", check.reached ? Json(hexBytes(check.found)) : Json(nullptr)},
         {"reached", check.reached},
-        {"matches", check.reached && check.found == check.expectation.bytes},
+        {"matches", check.reached && check.found == check.memory->bytes},
         {"line", lineJson(check.line)},
     };
 }
+
+constexpr ShortfallKind ShortfallKinds[] = {
+    {&lumvexor::Shortfalls::unrecognised, "instruction that is none of this machine's was skipped",
+     "instructions that are none of this machine's were skipped", "is no instruction of this machine",
+     "unrecognisedInstructions"},
+    {&lumvexor::Shortfalls::callsOnFullStack, "call on a full stack was not made",
+     "calls on a full stack were not made", "is a call on a full stack", "callsOnFullStack"},
+    {&lumvexor::Shortfalls::returnsOnEmptyStack, "return on an empty stack was not made",
+     "returns on an empty stack were not made", "is a return on an empty stack", "returnsOnEmptyStack"},
+};
 
 // The delay timer's value stands in the document as this text until it is written.
 constexpr std::string_view DelayMark = "\x01" "delay\x01";
@@ -105,6 +115,11 @@ Json registersJson(const lumvexor::MachineState& state)
 
 } // namespace
 
+std::span<const ShortfallKind> shortfallKinds()
+{
+    return ShortfallKinds;
+}
+
 std::string memoryBytes(const lumvexor::Machine& machine)
 {
     const auto& memory = machine.state.memory;
@@ -113,7 +128,7 @@ std::string memoryBytes(const lumvexor::Machine& machine)
 
 std::string stateLine(const lumvexor::Machine& machine, std::uint64_t steps)
 {
-    char line[OutputFile::MaxLine];
+    char line[OutputStream::MaxLine];
     DelayTimerText delayText;
     char* out = writeTraceState(line, steps, machine.state, lumvexor::instructionAtPC(machine.state), delayText);
     *out++ = '\n';
@@ -126,7 +141,6 @@ std::string endDescription(const RunResult& result, bool countedInFrames)
     case RunEnd::Halt: return "the program jumps to itself at " + addressText(result.endAddress);
     case RunEnd::KeyWait: return "the program waits for a key at " + addressText(result.endAddress);
     case RunEnd::Exit: return "the program exits at " + addressText(result.endAddress);
-    case RunEnd::StrictStop: return "an instruction that matches no row at " + addressText(result.endAddress);
     default: break;
     }
     const std::string steps = std::to_string(result.steps) + " steps";
@@ -145,25 +159,27 @@ std::string reportText(const RunSummary& summary)
     report["frames"] = result != nullptr && summary.countedInFrames ? Json(result->frames) : Json(nullptr);
     report["end"] =
         result == nullptr ? Json(nullptr) : Json{{"how", endName(result->end)}, {"address", result->endAddress}};
-    Json first = nullptr;
-    if (shortfalls.unrecognisedInstructions > 0) {
-        first = {{"address", shortfalls.firstUnrecognisedAddress},
-                 {"instruction", instructionText(shortfalls.firstUnrecognisedInstruction)}};
+    for (const ShortfallKind& kind : ShortfallKinds) {
+        const lumvexor::SkippedInstructions& skipped = shortfalls.*kind.skipped;
+        Json first = nullptr;
+        if (skipped.count > 0) {
+            first = {{"address", skipped.firstAddress}, {"instruction", instructionText(skipped.firstInstruction)}};
+        }
+        report[kind.field] = {{"count", skipped.count}, {"first", first}};
     }
-    report["unrecognisedInstructions"] = {{"count", shortfalls.unrecognisedInstructions}, {"first", first}};
     report["romImageCutOff"] = shortfalls.romImageCutOff;
     report["toneRequests"] = summary.toneRequests;
     Json pictures = Json::array();
     Json states = Json::array();
     Json memory = Json::array();
-    if (summary.checkpoints != nullptr) {
-        for (const PictureCheck& check : summary.checkpoints->pictures) {
+    const std::span<const Check> checks =
+        summary.checkpoints != nullptr ? std::span<const Check>(summary.checkpoints->checks) : std::span<const Check>();
+    for (const Check& check : checks) {
+        if (check.kind == Check::Kind::Picture) {
             pictures.push_back(pictureJson(check));
-        }
-        for (const StateCheck& check : summary.checkpoints->states) {
+        } else if (check.kind == Check::Kind::State) {
             states.push_back(stateJson(check));
-        }
-        for (const MemoryCheck& check : summary.checkpoints->memory) {
+        } else if (check.kind == Check::Kind::Memory) {
             memory.push_back(memoryJson(check));
         }
     }

@@ -4,6 +4,7 @@
 // report of how it went.
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "core/machine.h"
@@ -19,6 +20,17 @@ std::string memoryBytes(const lumvexor::Machine& machine);
 // The registers once `steps` steps are made: one trace line led by that number,
 // with the instruction at PC, and a newline.
 std::string stateLine(const lumvexor::Machine& machine, std::uint64_t steps);
+
+// One kind of instruction that the machine cannot perform and skips, as the lines
+// and the report name it.
+struct ShortfallKind {
+    lumvexor::SkippedInstructions lumvexor::Shortfalls::*skipped;
+    const char* one;   // "instruction that is none of this machine's was skipped"
+    const char* many;  // "instructions that are none of this machine's were skipped"
+    const char* is;    // "is no instruction of this machine"
+    const char* field; // of the report: "unrecognisedInstructions"
+};
+std::span<const ShortfallKind> shortfallKinds();
 
 // What the report tells of a run.
 struct RunSummary {

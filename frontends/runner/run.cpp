@@ -1,14 +1,19 @@
 #include "frontends/runner/run.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <mutex>
+#include <tuple>
+#include <vector>
 
 #include "core/execution.h"
+#include "core/keypad.h"
 #include "core/timers.h"
 #include "frontends/runner/checkpoints.h"
-#include "frontends/runner/holds.h"
+#include "frontends/runner/files.h"
 #include "frontends/runner/host.h"
-#include "frontends/runner/output_files.h"
 #include "frontends/runner/trace.h"
 
 namespace runner {
@@ -18,9 +23,13 @@ namespace {
 using lumvexor::Machine;
 using lumvexor::OpcodeText;
 using Clock = std::chrono::steady_clock;
+using Lane = Timeline::Lane;
 
 // Steps between two looks at the clock and at the signals: well under a millisecond.
 constexpr std::uint64_t StepsBetweenLooks = 1 << 16;
+
+std::atomic<int> stopping{0};
+std::mutex committing; // held while a run's outputs are put in place, and while a signal is taken
 
 // A jump to the address it stands at (1NNN at NNN, or BNNN whose NNN + V0 is its own
 // address) leaves PC where it was: the program's end, the way test programs end.
@@ -39,21 +48,40 @@ bool isExit(const OpcodeText& op)
     return op[0] == '0' && op[1] == '0' && op[2] == 'F' && op[3] == 'D';
 }
 
+// A held keypad key is held through its first keyboard binding.
+int scanCodeOf(std::uint8_t key)
+{
+    const auto binding = std::find_if(lumvexor::KeypadMap.begin(), lumvexor::KeypadMap.end(),
+                                      [key](const lumvexor::KeyBinding& b) { return b.key == key; });
+    return binding->scanCode;
+}
+
+Timeline::Lane laneOf(const Moment& moment)
+{
+    return moment.inFrames ? Timeline::Lane::Slices : Timeline::Lane::Steps;
+}
+
 // What the steps of one run share beside the machine.
 struct Stepping {
-    Stepping(Machine& m, Host& h, const RunPlan& p) : machine(m), host(h), plan(p), holds(p.holds) {}
+    Stepping(Machine& m, Host& h, const RunPlan& p)
+        : machine(m), host(h), plan(p), timeline(*p.timeline), pressed(p.holds.size()), released(p.holds.size()),
+          holdsToRelease(p.holds.size())
+    {
+    }
 
     Machine& machine;
     Host& host;
     const RunPlan& plan;
-    HoldSchedule holds;
-    std::vector<std::uint64_t> stepMoments;
-    std::vector<std::uint64_t> frameMoments;
-    std::size_t nextStepMoment = 0;
-    std::size_t nextFrameMoment = 0;
-    std::uint64_t nextHoldStep = Never;  // before the step
-    std::uint64_t nextAfterStep = Never; // after the step: a moment or a look at the clock
+    Timeline& timeline;
+    // Whether each hold has pressed its key and let go of it; how many holds press
+    // each keypad key now; how many have yet to let go.
+    std::vector<bool> pressed;
+    std::vector<bool> released;
+    std::array<std::uint32_t, 17> downCount{};
+    std::size_t holdsToRelease;
+    std::uint64_t nextDue = Never; // the step of the timeline's next entry in steps
     std::uint64_t nextLook = StepsBetweenLooks;
+    std::uint64_t nextAfter = Never; // the first of the two
     Clock::time_point start = Clock::now();
     std::optional<Clock::time_point> deadline;
     DelayTimerText delayText;
@@ -66,57 +94,90 @@ void endRun(Stepping& s, RunEnd end, std::int32_t address)
     s.result.endAddress = address;
 }
 
-void planAfterStep(Stepping& s)
+// A hold presses or lets go of its key, once `made` steps were made in slice `frame`;
+// the line of the problem when it lets go before it has pressed: its ends count
+// different units and came the wrong way round, so it never presses its key.
+std::optional<std::string> holdKey(Stepping& s, const Timeline::Entry& entry, std::uint64_t made, std::uint64_t frame)
 {
-    const std::uint64_t moment =
-        s.nextStepMoment < s.stepMoments.size() ? s.stepMoments[s.nextStepMoment] : Never;
-    s.nextAfterStep = std::min(moment, s.nextLook);
+    const KeyHold& hold = s.plan.holds[entry.index];
+    std::uint32_t& count = s.downCount[hold.key];
+    if (entry.what == Timeline::What::Press) {
+        if (!s.released[entry.index]) { // else said when it let go
+            s.pressed[entry.index] = true;
+            if (count++ == 0) {
+                holdScanCode(s.host, scanCodeOf(hold.key), true);
+            }
+        }
+        return std::nullopt;
+    }
+    s.released[entry.index] = true;
+    --s.holdsToRelease;
+    if (!s.pressed[entry.index]) {
+        const std::string ended = hold.to.inFrames
+                                      ? momentPhrase(hold.to) + " ended with step " + std::to_string(made)
+                                      : momentPhrase(hold.to) + " came in slice " + std::to_string(frame);
+        return "--hold " + hold.text + ": " + ended + ", before " + momentPhrase(hold.from) +
+               (hold.from.inFrames ? " began" : "") + ": the key is never pressed";
+    }
+    if (--count == 0) {
+        holdScanCode(s.host, scanCodeOf(hold.key), false);
+    }
+    return std::nullopt;
 }
 
-// Presses and lets go the keys due at `step`; false when a hold turns out never to press.
-bool holdKeys(Stepping& s, std::uint64_t step, std::uint64_t frame)
+// What the timeline holds by `point` of `lane`, once `made` steps were made in slice
+// `frame`. False when a hold turns out never to press its key: the run ends there.
+bool takeDue(Stepping& s, Lane lane, std::uint64_t point, std::uint64_t made, std::uint64_t frame)
 {
-    auto problem = s.holds.atStep(s.host, step, frame);
-    s.nextHoldStep = s.holds.nextStep();
+    std::optional<std::string> problem;
+    s.timeline.takeDue(lane, point, [&](const Timeline::Entry& entry) {
+        if (entry.what == Timeline::What::Check) {
+            takeCheck(*s.plan.checkpoints, entry.index, s.machine, made);
+        } else if (auto line = holdKey(s, entry, made, frame); line && !problem) {
+            problem = std::move(line);
+        }
+    });
+    s.nextDue = s.timeline.nextStep();
+    s.nextAfter = std::min(s.nextDue, s.nextLook);
     if (problem) {
-        // The run ends before this step.
-        s.result.steps = step - 1;
+        s.result.steps = made;
         s.result.problem = std::move(*problem);
         endRun(s, RunEnd::BadHold, s.machine.state.PC);
-        return false;
     }
-    return true;
+    return !problem;
 }
 
-// The moments reached by `step`, and the clock and the signals when it is time to look.
+// What is due after `step`, and the clock and the signals when it is time to look.
 // True when the run ends here.
-bool afterStep(Stepping& s, std::uint64_t step)
+bool afterStep(Stepping& s, std::uint64_t step, std::uint64_t frame, bool ends)
 {
-    while (s.nextStepMoment < s.stepMoments.size() && s.stepMoments[s.nextStepMoment] <= step) {
-        takeMoment(*s.plan.checkpoints, s.machine, {s.stepMoments[s.nextStepMoment++], false}, step);
-    }
-    bool ends = false;
-    if (step >= s.nextLook) {
+    takeDue(s, Lane::Steps, Timeline::after(step), step, frame);
+    if (!ends && step >= s.nextLook) {
         s.nextLook = step + StepsBetweenLooks;
-        if (stopSignal().load(std::memory_order_relaxed) != 0) {
+        s.nextAfter = std::min(s.nextDue, s.nextLook);
+        if (stopSignal() != 0) {
             endRun(s, RunEnd::Interrupted, s.machine.state.PC);
-            ends = true;
-        } else if (s.deadline && Clock::now() >= *s.deadline) {
+            return true;
+        }
+        if (s.deadline && Clock::now() >= *s.deadline) {
             endRun(s, RunEnd::Timeout, s.machine.state.PC);
-            ends = true;
+            return true;
         }
     }
-    planAfterStep(s);
     return ends;
 }
 
-// Executes instruction `op` at PC and writes its line: the state before it, and the
-// random byte it drew if it is a CXNN that drew one.
-void traceStep(Stepping& s, std::uint64_t step, const OpcodeText& op, OutputFile& trace)
+// Writes the trace's line of instruction `op` at PC, the state before it, then
+// executes it unless it is the exit that ends the run; a CXNN's line ends with the
+// random byte it drew.
+void traceStep(Stepping& s, std::uint64_t step, const OpcodeText& op, bool execute)
 {
+    OutputStream& trace = *s.plan.trace;
     char* out = writeTraceState(lineStart(trace), step, s.machine.state, op, s.delayText);
     const std::uint64_t drawsBefore = s.host.randomDraws;
-    lumvexor::executeStep(s.machine);
+    if (execute) {
+        lumvexor::executeStep(s.machine);
+    }
     if (op[0] == 'C' && s.host.randomDraws != drawsBefore) {
         out = writeRandomByte(out, static_cast<std::uint8_t>(s.host.lastRandomByte));
     }
@@ -135,31 +196,26 @@ bool watchfulStep(Stepping& s, std::uint64_t step)
     const std::int32_t address = machine.state.PC;
     const OpcodeText op = lumvexor::instructionAtPC(machine.state);
     s.host.step = step;
-    if (plan.untilHalt && executes && isExit(op)) {
-        // The program's exit ends the run in place of the restart.
-        if (plan.trace != nullptr) {
-            char* out = writeTraceState(lineStart(*plan.trace), step, machine.state, op, s.delayText);
-            *out++ = '\n';
-            commitLine(*plan.trace, out);
-        }
-        endRun(s, RunEnd::Exit, address);
-        return true;
-    }
+    // The program's exit ends the run in place of the restart.
+    const bool exits = plan.untilHalt && executes && isExit(op);
     if (plan.trace != nullptr && executes) {
-        traceStep(s, step, op, *plan.trace);
-    } else {
+        traceStep(s, step, op, !exits);
+    } else if (!exits) {
         lumvexor::executeStep(machine);
     }
-    if (plan.untilHalt && executes && isJumpToItself(op, address, machine.state.PC)) {
-        endRun(s, RunEnd::Halt, address);
+    const lumvexor::Shortfalls& shortfalls = machine.state.shortfalls;
+    const RunEnd end = exits ? RunEnd::Exit
+                       : !plan.untilHalt || !executes ? RunEnd::Bound
+                       : isJumpToItself(op, address, machine.state.PC) ? RunEnd::Halt
+                       : isKeyWait(op) && machine.state.PC == address && s.holdsToRelease == 0 ? RunEnd::KeyWait
+                                                                                               : RunEnd::Bound;
+    if (end != RunEnd::Bound) {
+        endRun(s, end, address);
         return true;
     }
-    if (plan.untilHalt && executes && isKeyWait(op) && machine.state.PC == address && !s.holds.stillToCome()) {
-        endRun(s, RunEnd::KeyWait, address);
-        return true;
-    }
-    if (plan.strict && machine.state.shortfalls.unrecognisedInstructions != 0) {
-        endRun(s, RunEnd::StrictStop, machine.state.shortfalls.firstUnrecognisedAddress);
+    if (plan.strict && shortfalls.unrecognised.count + shortfalls.callsOnFullStack.count +
+                               shortfalls.returnsOnEmptyStack.count != 0) {
+        endRun(s, RunEnd::StrictStop, address);
         return true;
     }
     return false;
@@ -169,7 +225,7 @@ bool watchfulStep(Stepping& s, std::uint64_t step)
 template <bool Watchful>
 bool makeStep(Stepping& s, std::uint64_t step, std::uint64_t frame)
 {
-    if (step == s.nextHoldStep && !holdKeys(s, step, frame)) {
+    if (step == s.nextDue && !takeDue(s, Lane::Steps, Timeline::before(step), step - 1, frame)) {
         return true;
     }
     bool ends = false;
@@ -178,11 +234,7 @@ bool makeStep(Stepping& s, std::uint64_t step, std::uint64_t frame)
     } else {
         lumvexor::executeStep(s.machine);
     }
-    if (step == s.nextAfterStep || (ends && s.nextStepMoment < s.stepMoments.size() &&
-                                    s.stepMoments[s.nextStepMoment] == step)) {
-        ends = afterStep(s, step) || ends;
-    }
-    return ends;
+    return step >= s.nextAfter ? afterStep(s, step, frame, ends) : ends;
 }
 
 template <bool Watchful>
@@ -190,10 +242,7 @@ void runSlices(Stepping& s, std::uint64_t frames)
 {
     for (std::uint64_t frame = 1; frame <= frames; ++frame) {
         s.result.frames = frame;
-        const std::uint64_t firstStep = s.result.steps + 1;
-        if (auto problem = s.holds.atSlice(s.host, frame, firstStep)) {
-            s.result.problem = std::move(*problem);
-            endRun(s, RunEnd::BadHold, s.machine.state.PC);
+        if (!takeDue(s, Lane::Slices, Timeline::before(frame), s.result.steps, frame)) {
             return;
         }
         bool ends = false;
@@ -202,10 +251,7 @@ void runSlices(Stepping& s, std::uint64_t frames)
             ends = makeStep<Watchful>(s, ++s.result.steps, frame);
         }
         if (!lumvexor::sliceGoesOn(s.machine.host, count)) {
-            while (s.nextFrameMoment < s.frameMoments.size() && s.frameMoments[s.nextFrameMoment] <= frame) {
-                takeMoment(*s.plan.checkpoints, s.machine, {s.frameMoments[s.nextFrameMoment++], true},
-                           s.result.steps);
-            }
+            takeDue(s, Lane::Slices, Timeline::after(frame), s.result.steps, frame);
         }
         if (ends) {
             return;
@@ -220,7 +266,7 @@ void runSteps(Stepping& s, std::uint64_t steps)
 {
     for (std::uint64_t step = 1; step <= steps; ++step) {
         if (makeStep<Watchful>(s, step, 0)) {
-            s.result.steps = s.result.end == RunEnd::BadHold ? step - 1 : step;
+            s.result.steps = s.result.end == RunEnd::BadHold ? s.result.steps : step;
             return;
         }
     }
@@ -229,33 +275,78 @@ void runSteps(Stepping& s, std::uint64_t steps)
 
 } // namespace
 
-std::atomic<int>& stopSignal()
+Timeline::Timeline(std::span<const KeyHold> holds, std::span<const std::optional<Moment>> checks)
 {
-    static std::atomic<int> signal{0};
-    return signal;
+    for (std::uint32_t k = 0; k < holds.size(); ++k) {
+        const KeyHold& hold = holds[k];
+        entries_.push_back({laneOf(hold.from), before(hold.from.count), What::Press, k});
+        entries_.push_back({laneOf(hold.to), hold.to.count == Never ? Never : before(hold.to.count + 1), What::Release, k});
+    }
+    for (std::uint32_t k = 0; k < checks.size(); ++k) {
+        const auto& moment = checks[k];
+        entries_.push_back({moment ? laneOf(*moment) : Lane::End, moment ? after(moment->count) : 0, What::Check, k});
+    }
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+        return std::tie(a.lane, a.at, a.what, a.index) < std::tie(b.lane, b.at, b.what, b.index);
+    });
+    for (const Lane lane : {Lane::Slices, Lane::End}) {
+        next_[static_cast<std::size_t>(lane)] = static_cast<std::size_t>(
+            std::find_if(entries_.begin(), entries_.end(), [lane](const Entry& e) { return e.lane >= lane; }) -
+            entries_.begin());
+    }
+}
+
+std::uint64_t Timeline::nextStep() const
+{
+    const std::size_t next = next_[static_cast<std::size_t>(Lane::Steps)];
+    const bool due = next < entries_.size() && entries_[next].lane == Lane::Steps && entries_[next].at != Never;
+    return due ? entries_[next].at / 2 : Never;
+}
+
+std::vector<std::uint32_t> Timeline::checksNotTaken() const
+{
+    std::vector<std::uint32_t> checks;
+    for (const Lane lane : {Lane::Steps, Lane::Slices}) {
+        for (std::size_t k = next_[static_cast<std::size_t>(lane)]; k < entries_.size() && entries_[k].lane == lane; ++k) {
+            if (entries_[k].what == What::Check) {
+                checks.push_back(entries_[k].index);
+            }
+        }
+    }
+    std::sort(checks.begin(), checks.end());
+    return checks;
+}
+
+int stopSignal()
+{
+    return stopping.load(std::memory_order_relaxed);
+}
+
+void requestStop(int signal)
+{
+    const std::lock_guard lock(committing);
+    stopping.store(signal);
+}
+
+bool unlessStopped(const std::function<void()>& commit)
+{
+    const std::lock_guard lock(committing);
+    if (stopping.load() != 0) {
+        return false;
+    }
+    commit();
+    return true;
 }
 
 RunResult runMachine(Machine& machine, Host& host, const RunPlan& plan)
 {
     Stepping s(machine, host, plan);
-    if (plan.checkpoints != nullptr) {
-        s.stepMoments = momentsOf(*plan.checkpoints, false);
-        s.frameMoments = momentsOf(*plan.checkpoints, true);
-    }
     if (plan.timeoutSeconds) {
         s.deadline = s.start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*plan.timeoutSeconds));
     }
     // Right after loading, before the first step: moment 0 of either unit.
-    for (const bool inFrames : {false, true}) {
-        const std::vector<std::uint64_t>& moments = inFrames ? s.frameMoments : s.stepMoments;
-        std::size_t& next = inFrames ? s.nextFrameMoment : s.nextStepMoment;
-        if (next < moments.size() && moments[next] == 0) {
-            takeMoment(*plan.checkpoints, machine, {0, inFrames}, 0);
-            ++next;
-        }
-    }
-    s.nextHoldStep = s.holds.nextStep();
-    planAfterStep(s);
+    takeDue(s, Lane::Steps, Timeline::after(0), 0, 0);
+    takeDue(s, Lane::Slices, Timeline::after(0), 0, 0);
     const bool watchful = plan.untilHalt || plan.strict || plan.trace != nullptr || host.tones != nullptr;
     if (plan.frames) {
         watchful ? runSlices<true>(s, *plan.frames) : runSlices<false>(s, *plan.frames);

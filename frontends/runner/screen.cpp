@@ -1,12 +1,14 @@
 #include "frontends/runner/screen.h"
 
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 
 #include "frontends/common/drawing.h"
 #include "frontends/runner/files.h"
+#include "frontends/runner/picture_codec.h"
 #include "shell/presentation.h"
 
 namespace runner {
@@ -31,51 +33,68 @@ constexpr std::uint32_t White = 0xFFFFFF;
 constexpr std::uint32_t Black = 0x000000;
 
 // Screen pixels per machine pixel: 8 in 64 x 32, 4 in 128 x 64.
-int scaleOf(const FrameBuffer& frameBuffer)
+int scaleOf(int columns)
 {
-    return ScreenWidth / frameBuffer.columns;
+    return ScreenWidth / columns;
+}
+
+bool litAt(const FrameBuffer& frameBuffer, int x, int y)
+{
+    return frameBuffer.pixels[static_cast<std::size_t>(x * frameBuffer.rows + y)] == lumvexor::PixelLit;
+}
+
+MachinePixels pixelsOf(int columns, int rows, auto lit)
+{
+    MachinePixels pixels{columns, rows, {}};
+    for (int x = 0; x < columns; ++x) {
+        for (int y = 0; y < rows; ++y) {
+            const std::uint64_t bit = lit(x, y) ? 1 : 0;
+            pixels.lit[static_cast<std::size_t>(y * MachinePixels::WordsPerRow + x / 64)] |= bit << (x % 64);
+        }
+    }
+    return pixels;
+}
+
+FrameBuffer frameBufferOf(const MachinePixels& pixels)
+{
+    FrameBuffer frameBuffer;
+    lumvexor::setDisplayMode(frameBuffer,
+                             pixels.columns == 64 ? lumvexor::DisplayMode::LowRes : lumvexor::DisplayMode::HighRes);
+    for (int y = 0; y < pixels.rows; ++y) {
+        for (int x = 0; x < pixels.columns; ++x) {
+            if (pixels.at(x, y)) {
+                lumvexor::xorPixel(frameBuffer, x, y);
+            }
+        }
+    }
+    return frameBuffer;
 }
 
 // The pixels of a PNG of the machine's size: white lit, black dark, nothing else.
-std::optional<FrameBuffer> machinePixels(const Image& image, std::string& problem)
+std::optional<MachinePixels> machinePixels(const Image& image, std::string& problem)
 {
-    FrameBuffer pixels;
-    lumvexor::setDisplayMode(pixels, image.width == 64 ? lumvexor::DisplayMode::LowRes : lumvexor::DisplayMode::HighRes);
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
-            const std::uint32_t colour = image.at(x, y);
-            if (colour != White && colour != Black) {
+            if (const std::uint32_t colour = image.at(x, y); colour != White && colour != Black) {
                 char hex[8];
                 std::snprintf(hex, sizeof hex, "%06X", colour);
                 problem = "the pixel at (" + std::to_string(x) + ", " + std::to_string(y) + ") is #" + hex +
                           "; a picture of the machine's size is black and white";
                 return std::nullopt;
             }
-            if (colour == White) {
-                lumvexor::xorPixel(pixels, x, y);
-            }
         }
     }
-    return pixels;
+    return pixelsOf(image.width, image.height, [&](int x, int y) { return image.at(x, y) == White; });
 }
 
 // The pixels of `run` whose square on the screen differs somewhere, as
-// `screenDiffers(x, y)` tells of each screen pixel of the pixel area. In one
-// display mode a square is one pixel of either picture.
-template <typename ScreenDiffers>
-Comparison differingPixels(const FrameBuffer& run, ScreenDiffers screenDiffers)
+// `squareDiffers(x, y)` tells of each.
+Comparison differingPixels(const FrameBuffer& run, auto squareDiffers)
 {
-    const int scale = scaleOf(run);
     Comparison comparison;
     for (int y = 0; y < run.rows; ++y) {
         for (int x = 0; x < run.columns; ++x) {
-            bool differs = false;
-            for (int sy = y * scale; sy < (y + 1) * scale && !differs; ++sy) {
-                for (int sx = x * scale; sx < (x + 1) * scale && !differs; ++sx) {
-                    differs = screenDiffers(sx, sy);
-                }
-            }
-            if (differs && comparison.differingPixels++ == 0) {
+            if (squareDiffers(x, y) && comparison.differingPixels++ == 0) {
                 comparison.firstX = x;
                 comparison.firstY = y;
             }
@@ -83,6 +102,23 @@ Comparison differingPixels(const FrameBuffer& run, ScreenDiffers screenDiffers)
     }
     comparison.matches = comparison.differingPixels == 0;
     return comparison;
+}
+
+// Whether the expected pixels under the square of the run's pixel (x, y) are all lit
+// as it is: one pixel of the same or the larger size, or the four of the smaller.
+bool squareDiffers(const FrameBuffer& run, const MachinePixels& expected, int x, int y)
+{
+    const int runScale = scaleOf(run.columns);
+    const int expectedScale = scaleOf(expected.columns);
+    const bool lit = litAt(run, x, y);
+    for (int ey = y * runScale / expectedScale; ey <= ((y + 1) * runScale - 1) / expectedScale; ++ey) {
+        for (int ex = x * runScale / expectedScale; ex <= ((x + 1) * runScale - 1) / expectedScale; ++ex) {
+            if (expected.at(ex, ey) != lit) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // "in 3 pixels, the first at (10, 4)".
@@ -98,27 +134,31 @@ std::string describe(const Comparison& comparison)
 // The line for the user, where the pictures do not match. A picture of the other
 // display mode differs even where it looks the same; its pixels are then counted as
 // the window shows them.
-void judge(Comparison& comparison, const std::string& subject, const std::string& path,
-           const FrameBuffer& run, const std::string& expectedMode)
+void judge(Comparison& comparison, const std::string& subject, const std::string& path, const FrameBuffer& run,
+           const std::string& expectedMode)
 {
     const std::string runMode = displayModeName(run);
     if (!expectedMode.empty() && expectedMode != runMode) {
         comparison.matches = false;
-        const std::string look = comparison.differingPixels == 0
-                                     ? "they look the same"
-                                     : "they differ " + describe(comparison);
-        comparison.line = subject + " is " + runMode + " and " + quotedName(path) + " " +
-                          expectedMode + "; as the window shows them, " + look;
+        const std::string look = comparison.differingPixels == 0 ? "they look the same"
+                                                                 : "they differ " + describe(comparison);
+        comparison.line = subject + " is " + runMode + " and " + quotedName(path) + " " + expectedMode +
+                          "; as the window shows them, " + look;
     } else if (comparison.differingPixels > 0) {
         comparison.line = subject + " differs from " + quotedName(path) + " " + describe(comparison);
     }
 }
 
-// The run's screen as the expected picture shows it: with the splash only where a
-// PNG would.
-Image runScreenFor(const Screen& run, const ExpectedPicture& expected)
+// Both pictures as the window shows them: the run's with the splash only where a PNG
+// of the screen's size would show it.
+std::pair<Image, Image> screensOf(const Screen& run, const ExpectedPicture& expected)
 {
-    return drawScreen({run.frameBuffer, run.splash && expected.splash});
+    Image runScreen = drawScreen({run.frameBuffer, run.splash && !expected.pixels});
+    if (!expected.pixels) {
+        return {std::move(runScreen), expected.screen};
+    }
+    const FrameBuffer expectedPixels = frameBufferOf(*expected.pixels);
+    return {std::move(runScreen), drawScreen({expectedPixels, false})};
 }
 
 } // namespace
@@ -147,14 +187,13 @@ Image machinePicture(const FrameBuffer& frameBuffer)
     Image picture = toolkit::raster::makeImage(frameBuffer.columns, frameBuffer.rows);
     for (int y = 0; y < frameBuffer.rows; ++y) {
         for (int x = 0; x < frameBuffer.columns; ++x) {
-            picture.pixels[static_cast<std::size_t>(y * frameBuffer.columns + x)] =
-                lumvexor::pixelAt(frameBuffer, x, y) == lumvexor::PixelLit ? White : Black;
+            picture.pixels[static_cast<std::size_t>(y * frameBuffer.columns + x)] = litAt(frameBuffer, x, y) ? White : Black;
         }
     }
     return picture;
 }
 
-std::optional<ExpectedPicture> readExpectedPicture(const PictureFile& file, std::string& problem)
+std::optional<ExpectedPicture> readExpectedPicture(const File& file, std::string& problem)
 {
     std::string bytes;
     if (!readInputFile(file.path, MaxPictureFileSize, bytes, problem)) {
@@ -164,27 +203,25 @@ std::optional<ExpectedPicture> readExpectedPicture(const PictureFile& file, std:
     std::string why;
     if (file.format == PictureFormat::Text) {
         if (const auto pixels = parsePictureText(bytes, why)) {
-            picture.screen = drawScreen({*pixels, false});
-            picture.displayMode = displayModeName(*pixels);
+            picture.pixels = pixelsOf(pixels->columns, pixels->rows, [&](int x, int y) { return litAt(*pixels, x, y); });
         }
     } else if (auto png = decodePng(bytes, PictureSizes, why)) {
         if (png->image.width != ScreenWidth) {
-            if (const auto pixels = machinePixels(png->image, why)) {
-                picture.screen = drawScreen({*pixels, false});
-                picture.displayMode = displayModeName(*pixels);
-                picture.machineSize = true;
-            }
+            picture.pixels = machinePixels(png->image, why);
+            picture.machineSize = true;
         } else if (!png->displayMode.empty() && png->displayMode != "64 x 32" && png->displayMode != "128 x 64") {
             why = "its display mode '" + png->displayMode + "' is none of this machine's (64 x 32, 128 x 64)";
         } else {
             picture.screen = std::move(png->image);
             picture.displayMode = png->displayMode;
-            picture.splash = true;
         }
     }
     if (!why.empty()) {
         problem = shownName(file.path) + ": " + why;
         return std::nullopt;
+    }
+    if (picture.pixels) {
+        picture.displayMode = std::to_string(picture.pixels->columns) + " x " + std::to_string(picture.pixels->rows);
     }
     return picture;
 }
@@ -192,24 +229,51 @@ std::optional<ExpectedPicture> readExpectedPicture(const PictureFile& file, std:
 Comparison compareScreen(const Screen& run, const ExpectedPicture& expected, const std::string& path,
                          const std::string& subject)
 {
-    const Image runScreen = runScreenFor(run, expected);
-    const Image& expectedScreen = expected.screen;
-    const auto screenDiffers = [&](int x, int y) { return expectedScreen.at(x, y) != runScreen.at(x, y); };
-    Comparison comparison = differingPixels(run.frameBuffer, screenDiffers);
-    judge(comparison, subject, path, run.frameBuffer, expected.displayMode);
-    if (!comparison.matches) {
+    Comparison comparison;
+    if (expected.pixels && expected.pixels->columns == run.frameBuffer.columns) {
+        // Of the same size, the pictures differ in the bits that either has alone.
+        const FrameBuffer& pixels = run.frameBuffer;
+        const MachinePixels runPixels =
+            pixelsOf(pixels.columns, pixels.rows, [&](int x, int y) { return litAt(pixels, x, y); });
+        for (std::size_t word = 0; word < runPixels.lit.size(); ++word) {
+            const std::uint64_t differ = runPixels.lit[word] ^ expected.pixels->lit[word];
+            if (differ != 0 && comparison.differingPixels == 0) {
+                comparison.firstX = static_cast<int>(word % MachinePixels::WordsPerRow * 64) + std::countr_zero(differ);
+                comparison.firstY = static_cast<int>(word / MachinePixels::WordsPerRow);
+            }
+            comparison.differingPixels += std::popcount(differ);
+        }
+        comparison.matches = comparison.differingPixels == 0;
+    } else if (expected.pixels) {
+        comparison = differingPixels(run.frameBuffer,
+                                     [&](int x, int y) { return squareDiffers(run.frameBuffer, *expected.pixels, x, y); });
+    }
+    if (expected.pixels) {
+        judge(comparison, subject, path, run.frameBuffer, expected.displayMode);
         return comparison;
     }
+    const Image runScreen = drawScreen({run.frameBuffer, run.splash});
+    const auto screenDiffers = [&](int x, int y) { return expected.screen.at(x, y) != runScreen.at(x, y); };
+    const int scale = scaleOf(run.frameBuffer.columns);
+    comparison = differingPixels(run.frameBuffer, [&](int x, int y) {
+        for (int sy = y * scale; sy < (y + 1) * scale; ++sy) {
+            for (int sx = x * scale; sx < (x + 1) * scale; ++sx) {
+                if (screenDiffers(sx, sy)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    });
+    judge(comparison, subject, path, run.frameBuffer, expected.displayMode);
     // The strip below the pixels shows only the splash or black: no pixel of the
     // machine's lies there.
-    for (int y = PixelAreaHeight; y < runScreen.height; ++y) {
-        for (int x = 0; x < runScreen.width; ++x) {
+    for (int y = PixelAreaHeight; y < ScreenHeight && comparison.matches; ++y) {
+        for (int x = 0; x < ScreenWidth && comparison.matches; ++x) {
             if (screenDiffers(x, y)) {
                 comparison.matches = false;
-                comparison.line = subject + " differs from " + quotedName(path) +
-                                  " below the pixels, first at (" + std::to_string(x) + ", " +
-                                  std::to_string(y) + ") of the 512 x 280 screen";
-                return comparison;
+                comparison.line = subject + " differs from " + quotedName(path) + " below the pixels, first at (" +
+                                  std::to_string(x) + ", " + std::to_string(y) + ") of the 512 x 280 screen";
             }
         }
     }
@@ -218,15 +282,21 @@ Comparison compareScreen(const Screen& run, const ExpectedPicture& expected, con
 
 std::string differenceText(const Screen& run, const ExpectedPicture& expected)
 {
-    const Image runScreen = runScreenFor(run, expected);
-    const int scale = scaleOf(run.frameBuffer);
+    const FrameBuffer& pixels = run.frameBuffer;
+    const int scale = scaleOf(pixels.columns);
+    const int expectedScale = expected.pixels ? scaleOf(expected.pixels->columns) : 1;
+    // A PNG of the screen's size is held against the run's picture as the window shows it.
+    const Image runScreen = expected.pixels ? Image{} : drawScreen(run);
     std::string text = "# lit in both, - lit only in the expected picture, + lit only in the run's, . dark\n";
-    for (int y = 0; y < run.frameBuffer.rows; ++y) {
-        for (int x = 0; x < run.frameBuffer.columns; ++x) {
-            // A pixel's square, by its first screen pixel: in one display mode that is the
-            // whole square; of the other mode, the expected picture's pixel there.
-            const bool inExpected = expected.screen.at(x * scale, y * scale) == White;
-            const bool inRun = runScreen.at(x * scale, y * scale) == White;
+    for (int y = 0; y < pixels.rows; ++y) {
+        for (int x = 0; x < pixels.columns; ++x) {
+            // A pixel's square, by its first screen pixel: in one display mode that is
+            // the whole square; of the other mode, the expected picture's pixel there.
+            const int sx = x * scale;
+            const int sy = y * scale;
+            const bool inExpected = expected.pixels ? expected.pixels->at(sx / expectedScale, sy / expectedScale)
+                                                    : expected.screen.at(sx, sy) == White;
+            const bool inRun = expected.pixels ? litAt(pixels, x, y) : runScreen.at(sx, sy) == White;
             text += inExpected && inRun ? '#' : inExpected ? '-' : inRun ? '+' : '.';
         }
         text += '\n';
@@ -236,18 +306,14 @@ std::string differenceText(const Screen& run, const ExpectedPicture& expected)
 
 Image differencePicture(const Screen& run, const ExpectedPicture& expected)
 {
-    const Image& expectedScreen = expected.screen;
-    const Image runScreen = runScreenFor(run, expected);
+    const auto [runScreen, expectedScreen] = screensOf(run, expected);
     Image difference = toolkit::raster::makeImage(ScreenWidth, ScreenHeight);
     for (int y = 0; y < ScreenHeight; ++y) {
         for (int x = 0; x < ScreenWidth; ++x) {
             const bool inExpected = expectedScreen.at(x, y) == White;
             const bool inRun = runScreen.at(x, y) == White;
             difference.pixels[static_cast<std::size_t>(y * ScreenWidth + x)] =
-                inExpected && inRun ? LitInBoth
-                : inExpected        ? LitOnlyInExpected
-                : inRun             ? LitOnlyInRun
-                                    : Black;
+                inExpected && inRun ? LitInBoth : inExpected ? LitOnlyInExpected : inRun ? LitOnlyInRun : Black;
         }
     }
     return difference;

@@ -1,21 +1,26 @@
 #pragma once
 
-// What the screen shows at a moment of the run: drawn as the window draws it, held
-// against an expected picture, and the two shown in one where they differ.
+// What the screen shows at a moment of the run, held against an expected picture
+// and the two shown in one where they differ. A picture of the machine's pixels (a
+// text picture, a PNG of the machine's size) is compared at the machine's own
+// resolution; only a PNG of the screen's size is held against the run's picture as
+// the window draws it.
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "core/machine.h"
-#include "frontends/runner/command_line.h"
-#include "frontends/runner/picture_files.h"
+#include "frontends/common/raster.h"
+#include "frontends/runner/options.h"
 
 namespace runner {
 
 // The machine's pixels at a moment, and whether the splash lies behind them (while
 // the built-in program runs).
 struct Screen {
-    lumvexor::FrameBuffer frameBuffer;
+    const lumvexor::FrameBuffer& frameBuffer;
     bool splash = false;
 };
 
@@ -29,20 +34,31 @@ toolkit::raster::Image drawScreen(const Screen& screen);
 // The picture of the machine's own size: a pixel each, white lit and black dark.
 toolkit::raster::Image machinePicture(const lumvexor::FrameBuffer& frameBuffer);
 
-// The picture a file holds, as the window would show it: the pixels of a text
-// picture or a PNG of the machine's size as white squares on black, a PNG of the
-// screen's size as it stands.
+// A picture of the machine's pixels in a bit each, so that thousands of them are
+// kept from the start of a run to their moments, and compared a word at a time.
+struct MachinePixels {
+    static constexpr int WordsPerRow = lumvexor::FrameBuffer::MaxColumns / 64;
+
+    int columns = 0;
+    int rows = 0;
+    std::array<std::uint64_t, WordsPerRow * lumvexor::FrameBuffer::MaxRows> lit{}; // row by row
+
+    bool at(int x, int y) const { return ((lit[static_cast<std::size_t>(y * WordsPerRow + x / 64)] >> (x % 64)) & 1) != 0; }
+};
+
+// The picture a file holds: the machine's pixels, or a PNG of the screen's size as
+// it stands, which shows the splash where the run has it.
 struct ExpectedPicture {
-    toolkit::raster::Image screen;
-    std::string displayMode; // "64 x 32" or "128 x 64"; empty for a PNG that names none
-    bool splash = false;     // a PNG of the screen's size shows the splash where the run has it
-    bool machineSize = false; // a PNG of the machine's own size
+    std::optional<MachinePixels> pixels;
+    toolkit::raster::Image screen; // of a PNG of the screen's size
+    std::string displayMode;       // "64 x 32" or "128 x 64"; empty for a PNG that names none
+    bool machineSize = false;      // a PNG of the machine's own size
 };
 
 // Nothing, with the problem in one line that names the file, when the file cannot
 // be read or holds no picture as --screen writes it, or as the machine's own size
 // shows it.
-std::optional<ExpectedPicture> readExpectedPicture(const PictureFile& file, std::string& problem);
+std::optional<ExpectedPicture> readExpectedPicture(const File& file, std::string& problem);
 
 struct Comparison {
     bool matches = true;
@@ -54,9 +70,8 @@ struct Comparison {
     std::string line; // how they differ, when they do
 };
 
-// Compared screen pixel by screen pixel: a machine pixel differs when any screen
-// pixel of its square does. A picture of the other display mode differs even where
-// it looks the same. `subject` leads the
+// A machine pixel differs when any screen pixel of its square does. A picture of
+// the other display mode differs even where it looks the same. `subject` leads the
 // line: "the picture", "the picture after step 300".
 Comparison compareScreen(const Screen& run, const ExpectedPicture& expected, const std::string& path,
                          const std::string& subject);

@@ -1,5 +1,6 @@
 #include "frontends/runner/single_run.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -7,11 +8,9 @@
 
 #include "core/machine.h"
 #include "frontends/runner/checkpoints.h"
-#include "frontends/runner/files.h"
 #include "frontends/runner/host.h"
 #include "frontends/runner/report.h"
 #include "frontends/runner/run.h"
-#include "frontends/runner/run_files.h"
 #include "frontends/runner/trace.h"
 
 namespace runner {
@@ -24,10 +23,10 @@ using lumvexor::Machine;
 // the program is not to run: the ROM image cannot be read, or --strict refuses it.
 bool loadProgram(Machine& machine, const Options& options, Verdict& verdict)
 {
-    if (!options.romPath) {
+    if (const File* rom = fileOf(options, FileKind::Rom); rom == nullptr) {
         lumvexor::loadBootProgramSequence(machine);
     } else {
-        const std::string& path = *options.romPath;
+        const std::string& path = rom->path;
         if (const auto why = whyUnreadable(path)) {
             verdict.add(Failure, shownName(path) + ": " + *why);
             return false;
@@ -59,28 +58,25 @@ bool loadProgram(Machine& machine, const Options& options, Verdict& verdict)
     return true;
 }
 
-// "after step 240 (in slice 12)": where a run ended, for the moments it never reached.
-std::string endedText(const RunResult& result, bool countedInFrames)
+// "0123 at 0x0204": the first instruction of a kind the machine could not perform.
+std::string skippedText(const lumvexor::SkippedInstructions& skipped)
 {
-    return "after step " + std::to_string(result.steps) +
-           (countedInFrames ? " (in slice " + std::to_string(result.frames) + ")" : "");
-}
-
-std::string unrecognisedLine(const lumvexor::Shortfalls& shortfalls)
-{
-    return instructionText(shortfalls.firstUnrecognisedInstruction) + " at " +
-           addressText(shortfalls.firstUnrecognisedAddress);
+    return instructionText(skipped.firstInstruction) + " at " + addressText(skipped.firstAddress);
 }
 
 // How the run ended, where that is a problem.
 void judgeEnd(const Options& options, const RunResult& result, const Machine& machine, Verdict& verdict)
 {
     const std::string steps = std::to_string(result.steps) + " steps";
+    const std::string slice = options.frames ? " (in slice " + std::to_string(result.frames) + ")" : "";
     switch (result.end) {
     case RunEnd::StrictStop:
-        verdict.add(StrictStop, "step " + std::to_string(result.steps) + ": " +
-                                    unrecognisedLine(machine.state.shortfalls) +
-                                    " is no instruction of this machine; --strict ends the run here");
+        for (const ShortfallKind& kind : shortfallKinds()) {
+            if (const auto& skipped = machine.state.shortfalls.*kind.skipped; skipped.count > 0) {
+                verdict.add(StrictStop, "step " + std::to_string(result.steps) + ": " + skippedText(skipped) + " " +
+                                            kind.is + "; --strict ends the run here");
+            }
+        }
         return;
     case RunEnd::BadHold:
         verdict.add(UsageError, result.problem);
@@ -88,8 +84,7 @@ void judgeEnd(const Options& options, const RunResult& result, const Machine& ma
     case RunEnd::Timeout: {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", *options.timeoutSeconds);
-        verdict.add(TimedOut, "--timeout " + std::string(seconds) + " ended the run after " + steps +
-                                  (options.frames ? " (in slice " + std::to_string(result.frames) + ")" : ""));
+        verdict.add(TimedOut, "--timeout " + std::string(seconds) + " ended the run after " + steps + slice);
         return;
     }
     case RunEnd::Bound:
@@ -105,67 +100,89 @@ void judgeEnd(const Options& options, const RunResult& result, const Machine& ma
     }
 }
 
-// Each output in place, or gone. The expected pictures of --update are put in place
-// only when everything else went well, and never removed.
-void commitOutputs(RunOutputs& outputs, Verdict& verdict, bool ran)
+// A line for each kind of instruction that the machine skipped.
+void warnOfSkipped(const lumvexor::Shortfalls& shortfalls, Messages& messages)
 {
-    std::vector<std::string> updated; // "'dark.txt', the picture after step 204"
-    const bool keepUpdates = ran && verdict.status == Success;
-    for (int index : outputs.updates) {
-        OutputTarget& target = *outputs.at(index);
-        if (!keepUpdates || !target.written) {
-            discardOutput(target);
-        } else if (std::string problem; !commitOutput(target, false, problem)) {
-            verdict.add(Failure, problem);
-        } else {
-            updated.push_back(quotedName(target.file.path) + ", " +
-                              (target.file.moment ? takenAt("the picture", target.file.moment) : "the picture at the end"));
+    for (const ShortfallKind& kind : shortfallKinds()) {
+        const lumvexor::SkippedInstructions& skipped = shortfalls.*kind.skipped;
+        if (skipped.count > 0) {
+            messages.say("warning: " + std::to_string(skipped.count) + " " +
+                         (skipped.count == 1 ? kind.one + std::string(": ") : kind.many + std::string(", the first ")) +
+                         skippedText(skipped));
         }
-    }
-    for (int index = 0; index < static_cast<int>(outputs.targets.size()); ++index) {
-        OutputTarget& target = *outputs.at(index);
-        if (index == outputs.report || target.file.role == FileRole::ExpectedPicture) {
-            continue;
-        }
-        if (std::string problem; !commitOutput(target, true, problem)) {
-            verdict.add(Failure, problem);
-        }
-    }
-    for (const std::string& written : updated) {
-        verdict.messages->say("wrote " + written);
-    }
-    if (!outputs.updates.empty() && !keepUpdates) {
-        verdict.messages->say("--update wrote nothing: the run failed, and the expected pictures stay as they were");
     }
 }
 
-void writeReport(OutputTarget& report, const RunSummary& summary, Verdict& verdict)
+// Each output in place, or gone, and the report last. The expected pictures of
+// --update are put in place only when everything else went well, and never removed.
+void putInPlace(Options& options, Verdict& verdict, bool ran, RunOutcome& outcome, const RunSummary& summary)
 {
+    const bool keepUpdates = ran && verdict.status == Success;
     std::string problem;
-    if (!writeWholeOutput(report, reportText(summary), problem) || !commitOutput(report, true, problem)) {
+    for (File* expected : filesOf(options, FileKind::ExpectedPicture)) {
+        if (!expected->output) {
+            continue;
+        }
+        if (!keepUpdates || !expected->written) {
+            discardOutput(*expected);
+        } else if (!commitOutput(*expected, false, problem)) {
+            verdict.add(Failure, problem);
+        } else {
+            outcome.wrote.push_back("wrote " + quotedName(expected->path) + ", " +
+                                    (expected->moment ? takenAt("the picture", expected->moment)
+                                                      : "the picture at the end"));
+        }
+    }
+    File* report = nullptr;
+    for (File& file : options.files) {
+        if (file.kind == FileKind::Report) {
+            report = file.ready ? &file : nullptr;
+        } else if (file.output && file.kind != FileKind::ExpectedPicture && !commitOutput(file, true, problem)) {
+            verdict.add(Failure, problem);
+        }
+    }
+    for (const std::string& line : outcome.wrote) {
+        verdict.messages->say(line);
+    }
+    if (options.update && !keepUpdates && !filesOf(options, FileKind::ExpectedPicture).empty()) {
+        verdict.messages->say("--update wrote nothing: the run failed, and the expected pictures stay as they were");
+    }
+    if (report != nullptr &&
+        (!writeWholeOutput(*report, reportText(summary), problem) || !commitOutput(*report, true, problem))) {
         verdict.add(Failure, problem);
     }
 }
 
 } // namespace
 
-RunOutcome runOnce(const Options& options, const Console& console, Messages& messages)
+RunOutcome runOnce(Options& options, const Console& console, Messages& messages)
 {
     const auto started = std::chrono::steady_clock::now();
     RunOutcome outcome;
     Verdict verdict{&messages};
-    RunOutputs outputs = resolveOutputs(options, console);
     const auto machine = std::make_unique<Machine>();
     Host host;
     host.random.seed(options.seed);
     const HostBinding binding(host);
     Checkpoints checkpoints;
-    // The outcome once the run has gone as far as it goes; `ended` says how a run
-    // that went well ended.
-    const auto finish = [&](const std::string& ended = {}) {
+    RunResult result;
+    bool ran = false;
+    // The outcome once the run has gone as far as it goes: its outputs put in place,
+    // unless a signal has asked the program to stop.
+    const auto finish = [&] {
+        const RunSummary summary{verdict, ran ? &result : nullptr, options.frames.has_value(), *machine, &checkpoints,
+                                 host.toneRequests};
+        outcome.finished = ran && result.end == RunEnd::Interrupted
+                               ? false
+                               : unlessStopped([&] { putInPlace(options, verdict, ran, outcome, summary); });
+        if (!outcome.finished) {
+            for (File& file : options.files) {
+                discardOutput(file);
+            }
+        }
         outcome.status = verdict.status;
-        outcome.why = verdict.status == Success && !ended.empty() ? ended : verdict.why;
-        for (const PictureCheck& check : checkpoints.pictures) {
+        outcome.why = verdict.status == Success && ran ? endDescription(result, options.frames.has_value()) : verdict.why;
+        for (const Check& check : checkpoints.checks) {
             if (!check.differenceText.empty()) {
                 outcome.differences.push_back(check.differenceText);
             }
@@ -174,72 +191,44 @@ RunOutcome runOnce(const Options& options, const Console& console, Messages& mes
         return outcome;
     };
 
-    // Nothing is written over an input or another output.
-    if (const auto conflict = findConflict(fileUsesOf(options, outputs))) {
-        verdict.add(UsageError, *conflict);
-        return finish();
-    }
-
     // Everything the run reads is read, and every output made ready, before the first
     // step: a long run never ends in a problem that was there at its start.
     bool ready = loadProgram(*machine, options, verdict);
-    ready = prepareCheckpoints(checkpoints, options, verdict, outputs) && ready;
-    for (OutputTarget& target : outputs.targets) {
-        if (std::string problem; !prepareOutput(target, problem)) {
+    ready = prepareCheckpoints(checkpoints, options, verdict) && ready;
+    for (File& file : options.files) {
+        if (std::string problem; file.output && !prepareOutput(file, problem)) {
             verdict.add(Failure, problem);
             ready = false;
         }
     }
-    OutputTarget* report = outputs.at(outputs.report);
-    if (report != nullptr && !report->ready) {
-        report = nullptr;
-    }
     if (!ready) {
-        commitOutputs(outputs, verdict, false);
-        if (report != nullptr) {
-            writeReport(*report, {verdict, nullptr, options.frames.has_value(), *machine, &checkpoints, 0}, verdict);
-        }
         return finish();
     }
 
     // The run, with the trace and the tones written as it goes.
-    const auto trace = std::make_unique<OutputFile>();
-    const auto tones = std::make_unique<OutputFile>();
+    Timeline timeline(options.holds, momentsOf(checkpoints));
+    const auto trace = std::make_unique<OutputStream>();
+    const auto tones = std::make_unique<OutputStream>();
     RunPlan plan{options.frames ? 0 : options.steps, options.frames, options.untilHalt, options.strict,
-                 options.timeoutSeconds, options.holds, &checkpoints, nullptr};
+                 options.timeoutSeconds, options.holds, &timeline, &checkpoints, nullptr};
     std::string problem;
-    if (OutputTarget* target = outputs.at(outputs.trace); target != nullptr) {
-        if (openOutputFile(*target, *trace, problem)) {
-            plan.trace = trace.get();
-        } else {
+    for (const auto& [kind, stream] : {std::pair{FileKind::Trace, trace.get()}, std::pair{FileKind::Tones, tones.get()}}) {
+        if (File* file = fileOf(options, kind); file != nullptr && !openOutput(*file, *stream, problem)) {
             verdict.add(Failure, problem);
-        }
-    }
-    if (OutputTarget* target = outputs.at(outputs.tones); target != nullptr) {
-        if (openOutputFile(*target, *tones, problem)) {
-            host.tones = tones.get();
-        } else {
-            verdict.add(Failure, problem);
+        } else if (file != nullptr) {
+            (kind == FileKind::Trace ? plan.trace : host.tones) = stream;
         }
     }
     host.messages = &messages; // the program's own message boxes, as they come
-    const RunResult result = runMachine(*machine, host, plan);
+    result = runMachine(*machine, host, plan);
+    ran = true;
     host.messages = nullptr;
-    for (const auto& [index, output] : {std::pair{outputs.trace, trace.get()}, std::pair{outputs.tones, tones.get()}}) {
-        if (output->descriptor < 0) {
-            continue;
-        }
-        if (closeOutputFile(*output, problem)) {
-            outputs.at(index)->written = true;
-        } else {
+    for (OutputStream* stream : {trace.get(), tones.get()}) {
+        if (!closeOutput(*stream, problem)) {
             verdict.add(Failure, problem);
         }
     }
     if (result.end == RunEnd::Interrupted) {
-        for (OutputTarget& target : outputs.targets) {
-            discardOutput(target);
-        }
-        outcome.signal = stopSignal().load();
         return finish();
     }
     if (options.benchmark) {
@@ -254,64 +243,22 @@ RunOutcome runOnce(const Options& options, const Console& console, Messages& mes
 
     // What is due at the end.
     judgeEnd(options, result, *machine, verdict);
-    takeEnd(checkpoints, *machine, result.steps);
-    if (OutputTarget* target = outputs.at(outputs.memory);
-        target != nullptr && !writeWholeOutput(*target, memoryBytes(*machine), problem)) {
-        verdict.add(Failure, problem);
+    timeline.takeDue(Timeline::Lane::End, Never,
+                     [&](const Timeline::Entry& entry) { takeCheck(checkpoints, entry.index, *machine, result.steps); });
+    for (const auto& [kind, bytes] : {std::pair{FileKind::Memory, memoryBytes(*machine)},
+                                      std::pair{FileKind::State, stateLine(*machine, result.steps)}}) {
+        if (File* file = fileOf(options, kind); file != nullptr && !writeWholeOutput(*file, bytes, problem)) {
+            verdict.add(Failure, problem);
+        }
     }
-    if (OutputTarget* target = outputs.at(outputs.state);
-        target != nullptr && !writeWholeOutput(*target, stateLine(*machine, result.steps), problem)) {
-        verdict.add(Failure, problem);
+    sayUnreached(checkpoints, timeline.checksNotTaken(),
+                 "after step " + std::to_string(result.steps) +
+                     (options.frames ? " (in slice " + std::to_string(result.frames) + ")" : ""));
+    writeDifference(checkpoints, fileOf(options, FileKind::Diff));
+    if (result.end != RunEnd::StrictStop) {
+        warnOfSkipped(machine->state.shortfalls, messages);
     }
-    sayUnreached(checkpoints, endedText(result, options.frames.has_value()));
-    writeDifference(checkpoints);
-    const lumvexor::Shortfalls& shortfalls = machine->state.shortfalls;
-    if (shortfalls.unrecognisedInstructions > 0 && result.end != RunEnd::StrictStop) {
-        const std::uint64_t count = shortfalls.unrecognisedInstructions;
-        messages.say("warning: " + std::to_string(count) +
-                     (count == 1 ? " instruction that is none of this machine's was skipped: "
-                                 : " instructions that are none of this machine's were skipped, the first ") +
-                     unrecognisedLine(shortfalls));
-    }
-
-    commitOutputs(outputs, verdict, true);
-    if (report != nullptr) {
-        writeReport(*report, {verdict, &result, options.frames.has_value(), *machine, &checkpoints, host.toneRequests},
-                    verdict);
-    }
-    return finish(endDescription(result, options.frames.has_value()));
-}
-
-void writeUsageReport(const std::string& reportPath, const std::vector<std::string>& words,
-                      const std::string& problem, const Console& console)
-{
-    Options options;
-    options.reportPath = reportPath;
-    RunOutputs outputs = resolveOutputs(options, console);
-    OutputTarget& report = outputs.targets.front();
-    // Any other word may name a file the user meant as an input: none is written over.
-    std::size_t naming = 0;
-    for (const std::string& word : words) {
-        const std::size_t equals = word.starts_with("--") ? word.find('=') : std::string::npos;
-        const Place place = locate(equals == std::string::npos ? word : word.substr(equals + 1));
-        naming += place.identity && report.place.identity && *place.identity == *report.place.identity ? 1 : 0;
-    }
-    if (naming > 1 && !report.quiet) {
-        return;
-    }
-    if (report.kind == TargetKind::StandardOutput || report.kind == TargetKind::StandardError ||
-        findConflict(fileUsesOf(options, outputs))) {
-        return;
-    }
-    std::string ignored;
-    if (!prepareOutput(report, ignored)) {
-        return;
-    }
-    Messages silent;
-    Verdict verdict{&silent};
-    verdict.add(UsageError, problem);
-    const auto machine = std::make_unique<Machine>();
-    writeReport(report, {verdict, nullptr, false, *machine, nullptr, 0}, verdict);
+    return finish();
 }
 
 } // namespace runner

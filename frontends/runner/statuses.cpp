@@ -21,8 +21,8 @@ constexpr std::array<StatusRow, 7> Statuses = {{
      "thing, or an output cannot be written. All of these are found before the first step, but for "
      "an output that fails while it is written (on a full disk, say)."},
     {StrictStop, "--strict, and the machine met what it cannot do",
-     "`--strict` met an instruction that matches none of this machine's, or a ROM image longer "
-     "than what loads."},
+     "`--strict` met an instruction that matches none of this machine's, a call on a full stack or "
+     "a return on an empty one, or a ROM image longer than what loads."},
     {TimedOut, "--timeout ended the run",
      "`--timeout` ended the run: every output and the report are written as the run stood."},
     {NoHalt, "no halt within the bound",

@@ -13,14 +13,32 @@ namespace {
 // Far larger than any list of tests.
 constexpr std::size_t MaxSuiteFileSize = 16 << 20;
 
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
+// Well-formed UTF-8 without a control character: what the console, TAP and JUnit
+// (XML 1.0, which holds none but tab, line feed and carriage return) all show the
+// same, on one line.
+bool isPrintableText(std::string_view text)
+{
+    for (std::size_t k = 0; k < text.size();) {
+        const std::size_t length = utf8Length(text, k);
+        const auto byte = static_cast<unsigned char>(text[k]);
+        if (length == 0 || (length == 1 && (byte < 0x20 || byte == 0x7F))) {
+            return false;
+        }
+        k += length;
+    }
+    return true;
+}
+
 } // namespace
 
-std::optional<std::vector<SuiteLine>> splitSuiteLines(std::string_view text, std::string& problem)
+std::vector<SuiteLine> splitSuiteLines(std::string_view text, std::string& problem)
 {
     std::vector<SuiteLine> lines;
     SuiteLine line{1, {}};
@@ -65,23 +83,16 @@ std::optional<std::vector<SuiteLine>> splitSuiteLines(std::string_view text, std
         } else if (c == '\'' || c == '"') {
             inWord = true;
             const int opened = number;
-            bool closed = false;
-            for (++k; k < text.size(); ++k) {
-                if (text[k] == c) {
-                    closed = true;
-                    break;
-                }
-                if (c == '"' && text[k] == '\\' && k + 1 < text.size() &&
-                    (text[k + 1] == '"' || text[k + 1] == '\\')) {
+            for (++k; k < text.size() && text[k] != c; ++k) {
+                if (c == '"' && text[k] == '\\' && k + 1 < text.size() && (text[k + 1] == '"' || text[k + 1] == '\\')) {
                     ++k;
                 } else if (text[k] == '\n') {
                     ++number;
                 }
                 word += text[k];
             }
-            if (!closed) {
+            if (k == text.size() && problem.empty()) {
                 problem = "line " + std::to_string(opened) + ": a quote (" + std::string(1, c) + ") that is never closed";
-                return std::nullopt;
             }
         } else {
             inWord = true;
@@ -92,45 +103,61 @@ std::optional<std::vector<SuiteLine>> splitSuiteLines(std::string_view text, std
     return lines;
 }
 
-std::optional<std::vector<SuiteTest>> readSuite(const std::string& path, std::string& problem, bool& unreadable)
+SuiteFile readSuite(const std::string& path)
 {
+    SuiteFile suite;
     std::string text;
-    unreadable = !readInputFile(path, MaxSuiteFileSize, text, problem);
-    if (unreadable) {
-        return std::nullopt;
+    if (!readInputFile(path, MaxSuiteFileSize, text, suite.problem)) {
+        suite.status = Failure;
+        return suite;
     }
-    const auto lines = splitSuiteLines(text, problem);
-    if (!lines) {
-        problem = shownName(path) + ": " + problem;
-        return std::nullopt;
+    std::string_view rest = text;
+    if (rest.starts_with(ByteOrderMark)) {
+        rest.remove_prefix(ByteOrderMark.size());
     }
-    const CommandLineSource source{InSuiteFile, {std::filesystem::path(path).parent_path().string()}};
-    std::vector<SuiteTest> tests;
+    std::string problem;
+    const std::vector<SuiteLine> lines = splitSuiteLines(rest, problem);
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    for (const SuiteLine& line : lines) {
+        for (const std::string& word : line.words) {
+            suite.names.push_back(nameInWord(folder, word));
+        }
+    }
+    const auto refuse = [&](const std::string& why) {
+        suite.status = UsageError;
+        suite.problem = why;
+        suite.tests.clear();
+        return suite;
+    };
+    if (!problem.empty()) {
+        return refuse(shownName(path) + ": " + problem);
+    }
+    const CommandLineSource source{InSuiteFile, {folder}};
     std::unordered_map<std::string, int> named;
-    for (const SuiteLine& line : *lines) {
+    for (const SuiteLine& line : lines) {
         const std::string where = shownName(path) + ":" + std::to_string(line.number) + ": ";
         const std::string& name = line.words.front();
         if (name.starts_with("-")) {
-            problem = where + "a test's line begins with its name, not with '" + name + "'";
-            return std::nullopt;
+            return refuse(where + "a test's line begins with its name, not with '" + name + "'");
+        }
+        if (!isPrintableText(name)) {
+            return refuse(where + "test " + quotedName(name) +
+                          ": a test's name is printable text, without control characters, as reports show it");
         }
         if (const auto [earlier, added] = named.emplace(name, line.number); !added) {
-            problem = where + "test '" + name + "' is named twice, first on line " + std::to_string(earlier->second);
-            return std::nullopt;
+            return refuse(where + "test '" + name + "' is named twice, first on line " + std::to_string(earlier->second));
         }
         std::string why;
         auto options = parseCommandLine(std::span(line.words).subspan(1), source, why);
         if (!options) {
-            problem = where + "test '" + name + "': " + why;
-            return std::nullopt;
+            return refuse(where + "test '" + name + "': " + why);
         }
-        tests.push_back({name, line.number, std::move(*options)});
+        suite.tests.push_back({name, line.number, std::move(*options)});
     }
-    if (tests.empty()) {
-        problem = shownName(path) + " lists no test: a line holds a test's name, then its options and ROM image";
-        return std::nullopt;
+    if (suite.tests.empty()) {
+        return refuse(shownName(path) + " lists no test: a line holds a test's name, then its options and ROM image");
     }
-    return tests;
+    return suite;
 }
 
 } // namespace runner

@@ -4,34 +4,44 @@
 // would take on a command line of its own, files named relative to the suite file's
 // folder. Words are split as a shell splits them: blanks between words, 'single' and
 // "double" quotes, a backslash before a character, and before the end of a line to
-// join the next; # at the start of a word begins a comment.
+// join the next; # at the start of a word begins a comment. A UTF-8 byte-order mark
+// at its start is skipped, as editors leave one.
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "frontends/runner/options.h"
+#include "frontends/runner/statuses.h"
 
 namespace runner {
 
-struct SuiteTest {
+// A test: a run of its own when it has no name.
+struct Test {
     std::string name;
-    int line = 0; // where its line begins in the file
+    int line = 0; // where its line begins in the suite file
     Options options;
 };
 
-// The words of each line that holds any, with the number of the line it begins on;
-// nothing, with why, when a quote is never closed.
+// The words of each line that holds any, with the number of the line it begins on.
+// `problem` tells of a quote that is never closed, whose word runs to the end.
 struct SuiteLine {
     int number;
     std::vector<std::string> words;
 };
-std::optional<std::vector<SuiteLine>> splitSuiteLines(std::string_view text, std::string& problem);
+std::vector<SuiteLine> splitSuiteLines(std::string_view text, std::string& problem);
 
-// The tests of the file at `path`; nothing, with the problem in one line that names
-// the file and the line, when it cannot be read (`unreadable`) or a line is not
-// understood.
-std::optional<std::vector<SuiteTest>> readSuite(const std::string& path, std::string& problem, bool& unreadable);
+struct SuiteFile {
+    std::vector<Test> tests;
+    // Every word of its lines as a file's name, relative to the suite file's folder:
+    // a report of a suite that cannot run is written over none of them.
+    std::vector<std::string> names;
+    ExitStatus status = Success; // Failure: it cannot be read; UsageError: a line is not understood
+    std::string problem;         // in one line that names the file and the line
+};
+
+// The tests of the file at `path`, each line understood, or why they cannot run.
+// A test's name is printable UTF-8 text, as every report shows it as it stands.
+SuiteFile readSuite(const std::string& path);
 
 } // namespace runner

@@ -3,13 +3,20 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "frontends/runner/options.h"
+
 namespace runner {
 
 namespace {
 
 bool passed(const TestResult& result)
 {
-    return result.outcome.status == Success;
+    return result.outcome.finished && result.outcome.status == Success;
+}
+
+bool isError(const TestResult& result)
+{
+    return !result.outcome.finished || result.outcome.status == Failure || result.outcome.status == UsageError;
 }
 
 std::string secondsText(double seconds)
@@ -19,31 +26,23 @@ std::string secondsText(double seconds)
     return text;
 }
 
-// The length of the UTF-8 sequence at `k`, or 0 when it is none.
-std::size_t utf8Length(const std::string& text, std::size_t k)
+// The line of a test that a signal stopped.
+std::string stoppedLine(const SuiteFacts& facts)
 {
-    const auto byte = static_cast<unsigned char>(text[k]);
-    const std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || k + length > text.size()) {
-        return 0;
-    }
-    for (std::size_t j = 1; j < length; ++j) {
-        if ((static_cast<unsigned char>(text[k + j]) >> 6) != 0x2) {
-            return 0;
-        }
-    }
-    return length;
+    return facts.stoppedBy + " stopped the suite before the test finished";
 }
 
-// Text as XML 1.0 allows it: the five marks escaped, characters it cannot hold and
-// bytes that are no UTF-8 as U+FFFD.
-std::string xmlEscaped(const std::string& text)
+// Text as XML 1.0 allows it: the five marks escaped; in an attribute, tab, line feed
+// and carriage return as references, which a reader keeps (a raw one it would read
+// as a space); characters it cannot hold and bytes that are no UTF-8 as U+FFFD.
+std::string xmlEscaped(const std::string& text, bool attribute = false)
 {
     std::string escaped;
     for (std::size_t k = 0; k < text.size();) {
         const char c = text[k];
         const std::size_t length = utf8Length(text, k);
-        if (length == 0 || (length == 1 && static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t')) {
+        const bool control = length == 1 && static_cast<unsigned char>(c) < 0x20;
+        if (length == 0 || (control && c != '\n' && c != '\t' && c != '\r')) {
             escaped += "\xEF\xBF\xBD";
             k += length == 0 ? 1 : length;
             continue;
@@ -54,7 +53,13 @@ std::string xmlEscaped(const std::string& text)
         case '>': escaped += "&gt;"; break;
         case '"': escaped += "&quot;"; break;
         case '\'': escaped += "&apos;"; break;
-        default: escaped.append(text, k, length);
+        case '\r': escaped += "&#13;"; break;
+        default:
+            if (control && attribute) {
+                escaped += c == '\n' ? "&#10;" : "&#9;";
+            } else {
+                escaped.append(text, k, length);
+            }
         }
         k += length;
     }
@@ -90,57 +95,89 @@ std::string tapDescription(const std::string& name)
     return text;
 }
 
-} // namespace
-
-std::string resultLine(const TestResult& result)
+std::string timestampOf(std::time_t time)
 {
-    const RunOutcome& outcome = result.outcome;
-    const std::string head = (passed(result) ? "PASS " : "FAIL ") + result.name + " (" + secondsText(outcome.seconds) + " s)";
-    return passed(result) ? head : head + ", status " + std::to_string(outcome.status) + ": " + outcome.why;
+    char timestamp[32];
+    std::tm local{};
+    ::localtime_r(&time, &local);
+    std::strftime(timestamp, sizeof timestamp, "%Y-%m-%dT%H:%M:%S", &local);
+    return timestamp;
 }
 
-std::string countLine(const std::vector<TestResult>& results)
+// The document around its test cases; the schema gives <testsuites> no attributes,
+// so the counts are the <testsuite>'s.
+std::string junitDocument(const std::string& cases, std::size_t tests, long failures, long errors,
+                          const SuiteFacts& facts, const std::string& out, const std::string& err)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n  <testsuite name=\"" +
+           xmlEscaped(facts.name, true) + "\" package=\"lumvexor-headless\" id=\"0\" timestamp=\"" +
+           timestampOf(facts.started) + "\" hostname=\"" + xmlEscaped(facts.hostname, true) + "\" tests=\"" +
+           std::to_string(tests) + "\" failures=\"" + std::to_string(failures) + "\" errors=\"" +
+           std::to_string(errors) + "\" skipped=\"0\" time=\"" + secondsText(facts.seconds) +
+           "\">\n    <properties/>\n" + cases + "    <system-out>" + xmlEscaped(out) + "</system-out>\n" +
+           "    <system-err>" + xmlEscaped(err) + "</system-err>\n  </testsuite>\n</testsuites>\n";
+}
+
+// A <testcase> with its <failure> or <error>, if any.
+std::string junitCase(const std::string& name, const SuiteFacts& facts, double seconds, const char* element,
+                      const std::string& message, const std::string& type, const std::string& body)
+{
+    std::string text = "    <testcase name=\"" + xmlEscaped(name, true) + "\" classname=\"" +
+                       xmlEscaped(facts.name, true) + "\" time=\"" + secondsText(seconds) + "\"";
+    if (element == nullptr) {
+        return text + "/>\n";
+    }
+    return text + ">\n      <" + element + " message=\"" + xmlEscaped(message, true) + "\" type=\"" + type + "\">" +
+           xmlEscaped(body) + "</" + element + ">\n    </testcase>\n";
+}
+
+} // namespace
+
+std::string resultLines(const TestResult& result)
+{
+    const RunOutcome& outcome = result.outcome;
+    std::string text = (passed(result) ? "PASS " : "FAIL ") + result.name + " (" + secondsText(outcome.seconds) + " s)";
+    text += passed(result) ? "\n" : ", status " + std::to_string(outcome.status) + ": " + outcome.why + "\n";
+    for (const std::string& wrote : outcome.wrote) {
+        text += "  " + wrote + "\n";
+    }
+    return text;
+}
+
+std::string countLine(const std::vector<TestResult>& results, const SuiteFacts& facts)
 {
     const auto count = std::count_if(results.begin(), results.end(), passed);
-    return std::to_string(count) + " passed, " + std::to_string(static_cast<long>(results.size()) - count) + " failed";
+    std::vector<std::string> stopped;
+    for (const TestResult& result : results) {
+        if (!result.outcome.finished) {
+            stopped.push_back("'" + result.name + "'");
+        }
+    }
+    std::string line = std::to_string(count) + " passed, " +
+                       std::to_string(static_cast<long>(results.size() - stopped.size()) - count) + " failed";
+    if (!stopped.empty()) {
+        line += "; " + facts.stoppedBy + " stopped the suite before ";
+        for (std::size_t k = 0; k < stopped.size(); ++k) {
+            line += (k == 0 ? "" : k + 1 == stopped.size() ? " and " : ", ") + stopped[k];
+        }
+        line += " finished";
+    }
+    return line;
 }
 
 std::string junitText(const std::vector<TestResult>& results, const SuiteFacts& facts)
 {
-    const auto errors = std::count_if(results.begin(), results.end(), [](const TestResult& r) {
-        return r.outcome.status == Failure || r.outcome.status == UsageError;
-    });
+    const auto errors = std::count_if(results.begin(), results.end(), isError);
     const auto passes = std::count_if(results.begin(), results.end(), passed);
-    const long failed = static_cast<long>(results.size()) - passes - errors;
-    char timestamp[32];
-    std::tm local{};
-    ::localtime_r(&facts.started, &local);
-    std::strftime(timestamp, sizeof timestamp, "%Y-%m-%dT%H:%M:%S", &local);
-    const std::string suite = xmlEscaped(facts.name);
-    const std::string counts = "tests=\"" + std::to_string(results.size()) + "\" failures=\"" + std::to_string(failed) +
-                               "\" errors=\"" + std::to_string(errors) + "\"";
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    // The schema gives <testsuites> no attributes: the counts are the <testsuite>'s.
-    xml += "<testsuites>\n";
-    xml += "  <testsuite name=\"" + suite + "\" package=\"lumvexor-headless\" id=\"0\" timestamp=\"" + timestamp +
-           "\" hostname=\"" + xmlEscaped(facts.hostname) + "\" " + counts + " skipped=\"0\" time=\"" +
-           secondsText(facts.seconds) + "\">\n";
-    xml += "    <properties/>\n";
+    std::string cases;
     std::string out;
     std::string err;
     for (const TestResult& result : results) {
         const RunOutcome& outcome = result.outcome;
-        xml += "    <testcase name=\"" + xmlEscaped(result.name) + "\" classname=\"" + suite + "\" time=\"" +
-               secondsText(outcome.seconds) + "\"";
-        out += resultLine(result) + "\n";
+        out += result.outcome.finished ? resultLines(result) : "";
         for (const std::string& line : result.lines) {
             err += result.name + ": " + line + "\n";
         }
-        if (passed(result)) {
-            xml += "/>\n";
-            continue;
-        }
-        const char* element = outcome.status == Failure || outcome.status == UsageError ? "error" : "failure";
         std::string body;
         for (const std::string& line : result.lines) {
             body += line + "\n";
@@ -148,13 +185,24 @@ std::string junitText(const std::vector<TestResult>& results, const SuiteFacts& 
         for (const std::string& difference : outcome.differences) {
             body += "\n" + difference;
         }
-        xml += ">\n      <" + std::string(element) + " message=\"" + xmlEscaped(outcome.why) + "\" type=\"status " +
-               std::to_string(outcome.status) + "\">" + xmlEscaped(body) + "</" + element + ">\n    </testcase>\n";
+        if (!outcome.finished) {
+            cases += junitCase(result.name, facts, outcome.seconds, "error", stoppedLine(facts), facts.stoppedBy, body);
+        } else {
+            cases += junitCase(result.name, facts, outcome.seconds,
+                               passed(result) ? nullptr : isError(result) ? "error" : "failure", outcome.why,
+                               "status " + std::to_string(outcome.status), body);
+        }
     }
-    xml += "    <system-out>" + xmlEscaped(out) + "</system-out>\n";
-    xml += "    <system-err>" + xmlEscaped(err) + "</system-err>\n";
-    xml += "  </testsuite>\n</testsuites>\n";
-    return xml;
+    out += countLine(results, facts) + "\n";
+    return junitDocument(cases, results.size(), static_cast<long>(results.size()) - passes - errors, errors, facts,
+                         out, err);
+}
+
+std::string junitErrorText(ExitStatus status, const std::string& line, const SuiteFacts& facts)
+{
+    const std::string cases =
+        junitCase(facts.name, facts, 0.0, "error", line, "status " + std::to_string(status), line + "\n");
+    return junitDocument(cases, 1, 0, 1, facts, "", line + "\n");
 }
 
 std::string tapHead(std::size_t tests)
@@ -162,14 +210,22 @@ std::string tapHead(std::size_t tests)
     return "TAP version 13\n1.." + std::to_string(tests) + "\n";
 }
 
-std::string tapTest(const TestResult& result, std::size_t number)
+std::string tapTest(const TestResult& result, std::size_t number, const SuiteFacts& facts)
 {
     const RunOutcome& outcome = result.outcome;
-    std::string text = (passed(result) ? "ok " : "not ok ") + std::to_string(number) + " - " + tapDescription(result.name) + "\n";
+    std::string text =
+        (passed(result) ? "ok " : "not ok ") + std::to_string(number) + " - " + tapDescription(result.name) + "\n";
     if (passed(result)) {
+        for (const std::string& wrote : outcome.wrote) {
+            text += "# " + wrote + "\n";
+        }
         return text;
     }
-    text += "  ---\n  status: " + std::to_string(outcome.status) + "\n  message: " + yamlQuoted(outcome.why) + "\n";
+    text += "  ---\n";
+    if (!outcome.finished) {
+        return text + "  message: " + yamlQuoted(stoppedLine(facts)) + "\n  ...\n";
+    }
+    text += "  status: " + std::to_string(outcome.status) + "\n  message: " + yamlQuoted(outcome.why) + "\n";
     if (!result.lines.empty()) {
         text += "  lines:\n";
         for (const std::string& line : result.lines) {
@@ -179,9 +235,16 @@ std::string tapTest(const TestResult& result, std::size_t number)
     return text + "  ...\n";
 }
 
-std::string tapTail(const std::vector<TestResult>& results)
+std::string tapTail(const std::vector<TestResult>& results, const SuiteFacts& facts)
 {
-    return "# " + countLine(results) + "\n";
+    return "# " + countLine(results, facts) + "\n";
+}
+
+std::string tapBailOut(const std::string& line)
+{
+    std::string oneLine = line;
+    std::replace_if(oneLine.begin(), oneLine.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return "TAP version 13\nBail out! " + oneLine + "\n";
 }
 
 } // namespace runner

@@ -2,7 +2,7 @@
 
 // The lines the runner writes while the machine runs: the trace's line, which the
 // registers at the end share, and the tone request's. Each is written into a buffer
-// without a newline and fits within OutputFile::MaxLine; the writers return its end.
+// without a newline and fits within OutputStream::MaxLine; the writers return its end.
 
 #include <cstdint>
 #include <string>

@@ -66,6 +66,14 @@ Pixels block(std::int32_t x0, std::int32_t y0, std::int32_t width, std::int32_t 
     return pixels;
 }
 
+// One instruction of a kind the machine could not perform, recorded where it stood.
+void expectSkipped(const SkippedInstructions& skipped, std::int32_t address, std::uint16_t instruction)
+{
+    EXPECT_EQ(skipped.count, 1u);
+    EXPECT_EQ(skipped.firstAddress, address);
+    EXPECT_EQ(skipped.firstInstruction, instruction);
+}
+
 Bytes filled(std::int32_t from, int count, int value)
 {
     Bytes bytes;
@@ -95,14 +103,21 @@ const std::vector<InstructionCase>& instructionCases()
              writeByte(t.state, 0x300, 0x00); writeByte(t.state, 0x301, 0xEE);
          },
          .expectPC = 0x202, .expectSP = 0, .steps = 2},
-        {.name = "2NNN on a full stack is not performed",
-         .program = {0x2300},
+        {.name = "2NNN on a full stack is not performed, only counted",
+         .program = {0x6001, 0x2300},
          .arrange = [](TestMachine& t) { t.state.SP = StackDepth; t.state.stack.fill(0x777); },
-         .expectSP = StackDepth,
+         .expectV = {{0, 1}}, .expectPC = 0x204, .expectSP = StackDepth,
          .check = [](const TestMachine& t) {
              for (std::int32_t entry : t.state.stack) EXPECT_EQ(entry, 0x777);
+             expectSkipped(t.state.shortfalls.callsOnFullStack, 0x202, 0x2300);
+             EXPECT_EQ(t.state.shortfalls.returnsOnEmptyStack.count, 0u);
+         },
+         .steps = 2},
+        {.name = "00EE on an empty stack is not performed, only counted", .program = {0x00EE},
+         .check = [](const TestMachine& t) {
+             expectSkipped(t.state.shortfalls.returnsOnEmptyStack, 0x200, 0x00EE);
+             EXPECT_EQ(t.state.shortfalls.callsOnFullStack.count, 0u);
          }},
-        {.name = "00EE on an empty stack is not performed", .program = {0x00EE}},
         {.name = "33 nested calls fill the stack", .program = {},
          .arrange = [](TestMachine& t) {
              for (std::int32_t a = 0x200; a < 0x200 + 2 * 34; a += 2) {
@@ -247,7 +262,7 @@ TEST(Instructions, EveryRow)
         EXPECT_EQ(t.state.I, expectedI);
         EXPECT_EQ(t.state.SP, c.expectSP);
         EXPECT_EQ(t.state.jumped, 0);
-        EXPECT_EQ(t.state.shortfalls.unrecognisedInstructions, 0u) << "every row is recognised";
+        EXPECT_EQ(t.state.shortfalls.unrecognised.count, 0u) << "every row is recognised";
         for (const auto& [a, value] : c.expectMemory) EXPECT_EQ(readByte(t.state, a), value) << "address " << a;
         EXPECT_EQ(litPixelsOf(t.frameBuffer), expectedLit);
         if (c.check) c.check(t);
@@ -300,9 +315,9 @@ TEST(Instructions, UnrecognisedOpcodesOnlyAdvance)
         EXPECT_EQ(t.frameBuffer.columns, pictureBefore.columns);
         EXPECT_EQ(scripted::keyboardPolls(), 0);
         EXPECT_TRUE(scripted::messageBoxes().empty());
-        EXPECT_EQ(t.state.shortfalls.unrecognisedInstructions, 1u);
-        EXPECT_EQ(t.state.shortfalls.firstUnrecognisedAddress, 0x200);
-        EXPECT_EQ(t.state.shortfalls.firstUnrecognisedInstruction, opcode);
+        EXPECT_EQ(t.state.shortfalls.unrecognised.count, 1u);
+        EXPECT_EQ(t.state.shortfalls.unrecognised.firstAddress, 0x200);
+        EXPECT_EQ(t.state.shortfalls.unrecognised.firstInstruction, opcode);
     }
 }
 
@@ -313,11 +328,11 @@ TEST(Instructions, TheRecordKeepsTheFirstUnrecognisedInstructionAcrossARestart)
     TestMachine t;
     t.loadProgram({0x00E0, 0x0123, 0x6001, 0x00E1, 0x00FD});
     t.step(5);
-    EXPECT_EQ(t.state.shortfalls.unrecognisedInstructions, 2u);
+    EXPECT_EQ(t.state.shortfalls.unrecognised.count, 2u);
     t.step(200 + 3);
-    EXPECT_EQ(t.state.shortfalls.unrecognisedInstructions, 5u);
-    EXPECT_EQ(t.state.shortfalls.firstUnrecognisedAddress, 0x202);
-    EXPECT_EQ(t.state.shortfalls.firstUnrecognisedInstruction, 0x0123);
+    EXPECT_EQ(t.state.shortfalls.unrecognised.count, 5u);
+    EXPECT_EQ(t.state.shortfalls.unrecognised.firstAddress, 0x202);
+    EXPECT_EQ(t.state.shortfalls.unrecognised.firstInstruction, 0x0123);
 }
 
 TEST(Instructions, ModeSwitchesSetSpeedAndClear)

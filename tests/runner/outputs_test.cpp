@@ -324,6 +324,9 @@ TEST(RunnerReport, TellsHowTheRunWentFieldByField)
     EXPECT_EQ(report["end"], Json({{"how", "halt"}, {"address", 0x20C}}));
     EXPECT_EQ(report["unrecognisedInstructions"],
               Json({{"count", 1}, {"first", {{"address", 0x204}, {"instruction", "0123"}}}}));
+    for (const char* stack : {"callsOnFullStack", "returnsOnEmptyStack"}) {
+        EXPECT_EQ(report[stack], Json({{"count", 0}, {"first", nullptr}})) << stack;
+    }
     EXPECT_EQ(report["romImageCutOff"], false);
     EXPECT_EQ(report["toneRequests"], 3);
     ASSERT_EQ(report["pictures"].size(), 2u);
@@ -351,7 +354,7 @@ TEST(RunnerReport, TellsHowTheRunWentFieldByField)
     EXPECT_NE(result.out.find("\"delayTimer\": " + delay + ",\n"), std::string::npos) << result.out;
     EXPECT_EQ(report["states"], Json::array());
     EXPECT_EQ(report["memory"], Json::array());
-    EXPECT_EQ(report.size(), 12u) << "no field left unchecked";
+    EXPECT_EQ(report.size(), 14u) << "no field left unchecked";
 }
 
 struct ReportEndCase {
@@ -361,6 +364,7 @@ struct ReportEndCase {
     int status;
     std::string why;
     Json end;
+    std::pair<std::string, Json> skipped = {}; // a field of what the machine skipped, and its value
 };
 
 TEST(RunnerReport, SaysWhyForEveryEnd)
@@ -381,6 +385,10 @@ TEST(RunnerReport, SaysWhyForEveryEnd)
         {"a strict stop", {"--strict"}, romOf({0x6001}), 5,
          "step 202: 0000 at 0x0202 is no instruction of this machine; --strict ends the run here",
          {{"how", "strict stop"}, {"address", 0x202}}},
+        {"a strict stop at a return", {"--strict"}, romOf({0x6001, 0x00EE}), 5,
+         "step 202: 00EE at 0x0202 is a return on an empty stack; --strict ends the run here",
+         {{"how", "strict stop"}, {"address", 0x202}},
+         {"returnsOnEmptyStack", {{"count", 1}, {"first", {{"address", 0x202}, {"instruction", "00EE"}}}}}},
         {"a missing ROM image", {}, {}, 1, missing + ": No such file or directory", nullptr},
     };
     for (const ReportEndCase& c : cases) {
@@ -396,6 +404,9 @@ TEST(RunnerReport, SaysWhyForEveryEnd)
         EXPECT_EQ(report["why"], c.why);
         EXPECT_EQ(report["end"], c.end);
         EXPECT_EQ(report["registers"].is_null(), c.rom.empty());
+        if (!c.skipped.first.empty()) {
+            EXPECT_EQ(report[c.skipped.first], c.skipped.second);
+        }
     }
 }
 

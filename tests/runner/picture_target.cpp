@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "frontends/runner/picture_files.h"
+#include "frontends/runner/picture_codec.h"
 #include "fuzz/machine_checks.h"
 
 namespace {

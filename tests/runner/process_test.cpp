@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <set>
 
 #include "tests/runner/runner_harness.h"
 
@@ -167,6 +168,65 @@ TEST(RunnerProcess, ASignalStopsTheRunAndPutsNoOutputInPlace)
             EXPECT_EQ(scratch.read(name), "old") << name;
         }
     }
+}
+
+TEST(RunnerProcess, ASignalInASuiteCountsOnlyTheTestsThatFinishedAndPutsNothingInPlaceAfterIt)
+{
+    // Two at a time: quick passes, then slow1 and slow2 run (each longer than the test
+    // waits) and later waits for a free thread.
+    const ScratchFolder scratch;
+    scratch.write("seven.ch8", sevenRom());
+    scratch.write("loop.ch8", romOf({0x7001, 0x1200}));
+    const std::string slow = " --steps 100000000000 --trace ";
+    const std::string suite = "quick --until-halt --screen quick.txt --report quick.json seven.ch8\n"
+                              "slow1" + slow + "slow1.txt --report slow1.json loop.ch8\n"
+                              "slow2" + slow + "slow2.txt --report slow2.json loop.ch8\n"
+                              "later --until-halt --report later.json seven.ch8\n";
+    scratch.write("suite.txt", {suite.begin(), suite.end()});
+    for (const char* name : {"slow1.json", "slow2.json", "later.json", "junit.xml"}) {
+        scratch.write(name, {'o', 'l', 'd'});
+    }
+    lumvexor::test::Process run = lumvexor::test::Process::start(
+        {toolPath(), "--suite", "suite.txt", "-j", "2", "--junit", "junit.xml"}, lumvexor::test::inheritedEnvironment(),
+        scratch.path(), {}, {.talk = true});
+    const auto passed = run.readLine(lumvexor::test::Seconds(60));
+    ASSERT_TRUE(passed);
+    EXPECT_TRUE(passed->starts_with("PASS quick (")) << *passed;
+    // Until both slow tests write their traces beside their names.
+    std::set<std::string> writing;
+    for (int wait = 0; wait < 2000 && writing.size() < 2; ++wait) {
+        for (const std::string& name : namesIn(scratch.path())) {
+            if ((name.starts_with(".slow1.txt.") || name.starts_with(".slow2.txt.")) &&
+                std::filesystem::file_size(scratch.path() / name) > 0) {
+                writing.insert(name.substr(0, 6));
+            }
+        }
+        lumvexor::test::sleepFor(lumvexor::test::Seconds(0.005));
+    }
+    ASSERT_EQ(writing.size(), 2u) << "the slow tests never began";
+    ASSERT_EQ(::kill(run.pid(), SIGINT), 0);
+    const auto count = run.readLine(lumvexor::test::Seconds(10));
+    ASSERT_TRUE(run.waitForExit(lumvexor::test::Seconds(10)));
+    ASSERT_TRUE(run.status());
+    EXPECT_TRUE(WIFSIGNALED(*run.status()));
+    EXPECT_EQ(WTERMSIG(*run.status()), SIGINT);
+    EXPECT_EQ(count, "1 passed, 0 failed; SIGINT stopped the suite before 'slow1', 'slow2' and 'later' finished");
+    // The passed test's outputs in place, nothing of the others, nothing left beside them.
+    EXPECT_EQ(namesIn(scratch.path()),
+              (std::vector<std::string>{"junit.xml", "later.json", "loop.ch8", "quick.json", "quick.txt", "seven.ch8",
+                                        "slow1.json", "slow2.json", "suite.txt"}));
+    EXPECT_EQ(Json::parse(scratch.read("quick.json"))["status"], 0);
+    for (const char* name : {"slow1.json", "slow2.json", "later.json"}) {
+        EXPECT_EQ(scratch.read(name), "old") << name;
+    }
+    const std::string junit = scratch.read("junit.xml");
+    for (const std::string& test : {"slow1", "slow2", "later"}) {
+        EXPECT_NE(junit.find("<testcase name=\"" + test + "\""), std::string::npos) << junit;
+    }
+    EXPECT_NE(junit.find("tests=\"4\" failures=\"0\" errors=\"3\""), std::string::npos) << junit;
+    EXPECT_NE(junit.find("message=\"SIGINT stopped the suite before the test finished\" type=\"SIGINT\""),
+              std::string::npos)
+        << junit;
 }
 
 // Root writes every file whatever its permissions say, so as root the run is made

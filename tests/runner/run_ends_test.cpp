@@ -159,10 +159,24 @@ struct StrictCase {
     std::string err;
 };
 
-TEST(RunnerStrict, TheFirstInstructionThatMatchesNoRowEndsTheRunWithStatus5)
+// A call to 0x204, which calls itself until the stack is full and then returns all
+// the way back to 0x202, which jumps to itself; returns on an empty stack.
+const std::vector<std::uint8_t> CallsRom = romOf({0x2204, 0x1202, 0x2204, 0x00EE});
+const std::vector<std::uint8_t> ReturnsRom = romOf({0x00EE, 0x00EE, 0x1204});
+
+TEST(RunnerStrict, TheFirstInstructionTheMachineCannotPerformEndsTheRunWithStatus5)
 {
     const std::string none = " that are none of this machine's were skipped, the first ";
     const std::vector<StrictCase> cases = {
+        // The 33 entries of the stack in use, the 34th call is not made (step 234).
+        {"a call on a full stack", CallsRom, {"--strict", "--until-halt"}, 5, {234, "0206"},
+         "step 234: 2204 at 0x0204 is a call on a full stack; --strict ends the run here\n"},
+        {"a return on an empty stack", ReturnsRom, {"--strict"}, 5, {201, "0202"},
+         "step 201: 00EE at 0x0200 is a return on an empty stack; --strict ends the run here\n"},
+        {"a call skipped", CallsRom, {"--until-halt"}, 0, {268, "0202"},
+         "warning: 1 call on a full stack was not made: 2204 at 0x0204\n"},
+        {"returns skipped", ReturnsRom, {"--until-halt"}, 0, {203, "0204"},
+         "warning: 2 returns on an empty stack were not made, the first 00EE at 0x0200\n"},
         {"an instruction of no row", romOf({0x6005, 0x0123, 0x1204}), {"--strict"}, 5, {202, "0204"},
          "step 202: 0123 at 0x0202 is no instruction of this machine; --strict ends the run here\n"},
         {"running on into zeros", romOf({0x6005}), {"--strict", "--frames", "20"}, 5, {202, "0204"},

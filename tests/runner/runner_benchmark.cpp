@@ -1,9 +1,11 @@
 // runner_benchmark: what many moments cost lumvexor-headless. The same run of 100000
 // steps of the built-in program, through the runner's library as the program runs it,
-// with one checkpoint (--screen FILE@N) or 5000, and with one hold or 5000: each
-// moment is handled once as the run reaches it, so 5000 checkpoints should cost about
-// the run and their 5000 files (files/5000: the same files written and put in place
-// without the runner), and 5000 holds about the run alone.
+// with one checkpoint (--screen FILE@N) or 5000, with one comparison (--expect-screen
+// FILE@N, of text pictures that an earlier run wrote) or 5000, and with one hold or
+// 5000: each moment is handled once as the run reaches it, so 5000 checkpoints should
+// cost about the run and their 5000 files (files/5000: the same files written and put
+// in place without the runner), 5000 comparisons about what 5000 checkpoints cost, and
+// 5000 holds about the run alone.
 //
 //   build/tests/runner/runner_benchmark [Google Benchmark options]
 //
@@ -71,6 +73,28 @@ void checkpoints(benchmark::State& state)
     runWords(state, words);
 }
 
+// `count` text pictures compared, spread evenly over the run: each file is the
+// picture of the run at its moment, written by a run before the timed ones.
+void comparisons(benchmark::State& state)
+{
+    const lumvexor::test::ScratchFolder scratch("runner-benchmark", scratchParent());
+    const auto count = static_cast<int>(state.range(0));
+    std::vector<std::string> written = {"--steps", std::to_string(RunSteps)};
+    std::vector<std::string> compared = written;
+    for (int k = 1; k <= count; ++k) {
+        const std::string picture =
+            scratch.file("shot-" + std::to_string(k) + ".txt@" + std::to_string(k * (RunSteps / count)));
+        written.insert(written.end(), {"--screen", picture});
+        compared.insert(compared.end(), {"--expect-screen", picture});
+    }
+    const Quiet quiet;
+    if (runner::runCommandLine(written, {quiet.out, quiet.err}) != 0) {
+        state.SkipWithError("the pictures could not be written");
+        return;
+    }
+    runWords(state, compared);
+}
+
 // `count` holds of keys 0 to F in turn, spread evenly over the run.
 void holds(benchmark::State& state)
 {
@@ -109,6 +133,7 @@ void files(benchmark::State& state)
 }
 
 BENCHMARK(checkpoints)->Arg(1)->Arg(Many)->Unit(benchmark::kMillisecond);
+BENCHMARK(comparisons)->Arg(1)->Arg(Many)->Unit(benchmark::kMillisecond);
 BENCHMARK(files)->Arg(Many)->Unit(benchmark::kMillisecond);
 BENCHMARK(holds)->Arg(1)->Arg(Many)->Unit(benchmark::kMillisecond);
 

@@ -105,21 +105,83 @@ TEST(RunnerSuite, TheGravestStatusIsTakenInTheOrderOfTheTable)
     }
 }
 
-// An element's attributes that are there, of those asked for.
-std::set<std::string> attributesOf(const QXmlStreamReader& xml, const std::vector<std::string>& names)
+// A JUnit file as an XML reader finds it: its elements in order, the attributes of
+// its <testsuite>, and each test case with its outcome.
+struct JUnitCase {
+    std::string name;
+    std::string outcome; // "passed", or the element of its outcome and its type: "failure status 3"
+    std::string message;
+    std::string body;
+};
+
+struct JUnit {
+    std::vector<std::string> elements;
+    std::map<std::string, std::string> suite;
+    std::vector<JUnitCase> cases;
+    std::string error; // of the reader
+};
+
+JUnit readJUnit(const std::string& text)
 {
-    std::set<std::string> found;
-    for (const std::string& name : names) {
-        if (xml.attributes().hasAttribute(QString::fromStdString(name))) {
-            found.insert(name);
+    JUnit junit;
+    QXmlStreamReader xml(QString::fromStdString(text));
+    const auto attribute = [&xml](const char* name) {
+        return xml.attributes().value(QString(name)).toString().toStdString();
+    };
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        const std::string name = xml.name().toString().toStdString();
+        junit.elements.push_back(name);
+        if (name == "testsuite") {
+            for (const QXmlStreamAttribute& a : xml.attributes()) {
+                junit.suite[a.name().toString().toStdString()] = a.value().toString().toStdString();
+            }
+        } else if (name == "testcase") {
+            junit.cases.push_back({attribute("name"), "passed", "", ""});
+            EXPECT_FALSE(attribute("classname").empty());
+            EXPECT_TRUE(std::regex_match(attribute("time"), std::regex("[0-9]+\\.[0-9]{3}"))) << attribute("time");
+        } else if (name == "failure" || name == "error") {
+            JUnitCase& current = junit.cases.back();
+            current.outcome = name + " " + attribute("type");
+            current.message = attribute("message");
+            current.body = xml.readElementText().toStdString();
+            junit.elements.push_back("/" + name);
         }
     }
-    return found;
+    junit.error = xml.hasError() ? xml.errorString().toStdString() : "";
+    return junit;
 }
 
-std::string attribute(const QXmlStreamReader& xml, const char* name)
+// What TAP::Parser, the reader that prove runs, makes of a TAP stream: a line per test
+// ("1 ok seven", "2 not ok one"), per comment and per bail-out; then the plan, and
+// any error of the stream.
+std::vector<std::string> tapAsParsed(const std::string& tap)
 {
-    return xml.attributes().value(QString(name)).toString().toStdString();
+    const ScratchFolder scratch;
+    const std::string file = scratch.write("results.tap", {tap.begin(), tap.end()});
+    const lumvexor::test::CommandResult parsed = lumvexor::test::runProgram(
+        {"perl", "-MTAP::Parser", "-e", R"(
+            open my $file, '<', $ARGV[0] or die;
+            my $parser = TAP::Parser->new({tap => do { local $/; <$file> }});
+            while (my $result = $parser->next) {
+                if ($result->is_test) {
+                    (my $name = $result->description) =~ s/^- //;
+                    print join(' ', $result->number, $result->is_ok ? 'ok' : 'not ok', $name), "\n";
+                } elsif ($result->is_bailout) {
+                    print 'bail out: ', $result->explanation, "\n";
+                } elsif ($result->is_comment) {
+                    print 'comment: ', $result->comment, "\n";
+                } elsif ($result->is_unknown) {
+                    print 'unknown: ', $result->as_string, "\n";
+                }
+            }
+            print 'plan: ', $parser->plan, ($parser->is_good_plan ? '' : ', not kept'), "\n";
+            print "error: $_\n" for $parser->parse_errors;
+        )", file});
+    EXPECT_EQ(parsed.exitCode, 0) << parsed.errors;
+    return linesOf(parsed.output);
 }
 
 TEST(RunnerSuite, TheJUnitFileHasWhatTheSchemaRequires)
@@ -128,57 +190,42 @@ TEST(RunnerSuite, TheJUnitFileHasWhatTheSchemaRequires)
     folder.suite(MixedSuite);
     const ToolResult result = runTool({"--suite", "suite.txt", "-j2", "--junit", "junit.xml"}, folder.scratch.path());
     EXPECT_EQ(result.status, 1);
-    const std::string text = folder.scratch.read("junit.xml");
-    QXmlStreamReader xml(QString::fromStdString(text));
+    const JUnit junit = readJUnit(folder.scratch.read("junit.xml"));
+    ASSERT_EQ(junit.error, "");
     // The elements in their order, as the schema's sequence has them: testsuites, one
     // testsuite with its properties, test cases, system-out and system-err.
-    std::vector<std::string> elements;
+    EXPECT_EQ(junit.elements,
+              (std::vector<std::string>{"testsuites", "testsuite", "properties", "testcase", "testcase", "failure",
+                                        "/failure", "testcase", "error", "/error", "testcase", "failure", "/failure",
+                                        "testcase", "system-out", "system-err"}));
+    std::set<std::string> attributes;
+    for (const auto& [name, value] : junit.suite) {
+        attributes.insert(name);
+    }
+    EXPECT_EQ(attributes, (std::set<std::string>{"name", "package", "id", "timestamp", "hostname", "tests",
+                                                 "failures", "errors", "skipped", "time"}));
+    EXPECT_EQ(junit.suite.at("tests"), "5");
+    EXPECT_EQ(junit.suite.at("failures"), "2");
+    EXPECT_EQ(junit.suite.at("errors"), "1");
+    EXPECT_EQ(junit.suite.at("name"), "suite.txt");
+    EXPECT_TRUE(std::regex_match(junit.suite.at("timestamp"),
+                                 std::regex(R"([0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2})")));
+    EXPECT_FALSE(junit.suite.at("hostname").empty());
     std::vector<std::string> cases;
     std::map<std::string, std::string> outcomes; // a test's failure or error, with its type
-    std::string failureText;
-    const std::vector<std::string> suiteAttributes = {"name",     "package",  "id",     "timestamp", "hostname",
-                                                      "tests",    "failures", "errors", "time"};
-    const QRegularExpression decimal("^[0-9]+\\.[0-9]+$");
-    std::string current;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement) {
-            continue;
-        }
-        const std::string name = xml.name().toString().toStdString();
-        elements.push_back(name);
-        if (name == "testsuite") {
-            EXPECT_EQ(attributesOf(xml, suiteAttributes), std::set<std::string>(suiteAttributes.begin(), suiteAttributes.end()));
-            EXPECT_EQ(attribute(xml, "tests"), "5");
-            EXPECT_EQ(attribute(xml, "failures"), "2");
-            EXPECT_EQ(attribute(xml, "errors"), "1");
-            EXPECT_EQ(attribute(xml, "name"), "suite.txt");
-            EXPECT_TRUE(std::regex_match(attribute(xml, "timestamp"),
-                                         std::regex(R"([0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2})")));
-            EXPECT_FALSE(attribute(xml, "hostname").empty());
-            EXPECT_TRUE(decimal.match(QString::fromStdString(attribute(xml, "time"))).hasMatch());
-        } else if (name == "testcase") {
-            current = attribute(xml, "name");
-            cases.push_back(current);
-            EXPECT_FALSE(attribute(xml, "classname").empty());
-            EXPECT_TRUE(decimal.match(QString::fromStdString(attribute(xml, "time"))).hasMatch()) << current;
-        } else if (name == "failure" || name == "error") {
-            EXPECT_FALSE(attribute(xml, "message").empty());
-            outcomes[current] = name + " " + attribute(xml, "type");
-            const std::string body = xml.readElementText().toStdString();
-            if (current == "one") {
-                failureText = body;
-            }
+    for (const JUnitCase& c : junit.cases) {
+        cases.push_back(c.name);
+        if (c.outcome != "passed") {
+            EXPECT_FALSE(c.message.empty()) << c.name;
+            outcomes[c.name] = c.outcome;
         }
     }
-    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    EXPECT_EQ(elements, (std::vector<std::string>{"testsuites", "testsuite", "properties", "testcase", "testcase",
-                                                  "failure", "testcase", "error", "testcase", "failure", "testcase",
-                                                  "system-out", "system-err"}));
     EXPECT_EQ(cases, (std::vector<std::string>{"seven", "one", "missing", "looping", "again"})) << "in the file's order";
     EXPECT_EQ(outcomes, (std::map<std::string, std::string>{
                             {"one", "failure status 3"}, {"missing", "error status 1"}, {"looping", "failure status 4"}}));
     // The failure tells its line and shows the difference: the top of the glyphs,
     // 7's bar and 1's stem, in rows 3 and 4.
+    const std::string& failureText = junit.cases[1].body;
     EXPECT_NE(failureText.find("the picture differs from 'seven.txt' in 10 pixels, the first at (5, 3)\n"),
               std::string::npos);
     EXPECT_NE(failureText.find("the picture and 'seven.txt':\n"), std::string::npos) << failureText;
@@ -186,39 +233,39 @@ TEST(RunnerSuite, TheJUnitFileHasWhatTheSchemaRequires)
     EXPECT_NE(failureText.find("\n......++-...."), std::string::npos) << failureText;
 }
 
-TEST(RunnerSuite, TapPrintsAPlanALinePerTestAndTheCount)
+TEST(RunnerSuite, ASuiteFilesNameReadsBackFromItsJUnitFileAsItIs)
 {
+    // A reader takes a tab or a line feed in an attribute for a space, unless it is
+    // written as a reference; the marks of XML are escaped.
     const SuiteFolder folder;
-    folder.suite(MixedSuite);
+    const std::string name = "tab\tand\nline & <\"quotes'>.txt";
+    folder.scratch.write(name, std::vector<std::uint8_t>{'s', ' ', 's', 'e', 'v', 'e', 'n', '.', 'c', 'h', '8'});
+    const ToolResult result = runTool({"--suite", name, "--junit", "junit.xml"}, folder.scratch.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    const JUnit junit = readJUnit(folder.scratch.read("junit.xml"));
+    EXPECT_EQ(junit.error, "");
+    EXPECT_EQ(junit.suite.at("name"), name);
+    ASSERT_EQ(junit.cases.size(), 1u);
+    EXPECT_EQ(junit.cases[0].name, "s");
+}
+
+TEST(RunnerSuite, TapPrintsAPlanTheTestsInTheOrderOfTheFileAndTheCount)
+{
+    // The first test runs longest: the others finish before it, and wait for it.
+    const SuiteFolder folder;
+    folder.suite("slow --steps 20000000 seven.ch8\n" + std::string(MixedSuite));
     const ToolResult result = runTool({"--suite", "suite.txt", "--tap", "-j", "3"}, folder.scratch.path());
     EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(tapAsParsed(result.out),
+              (std::vector<std::string>{"1 ok slow", "2 ok seven", "3 not ok one", "4 not ok missing", "5 not ok looping",
+                                        "6 ok again", "comment: 3 passed, 3 failed", "plan: 1..6"}));
+    // Each failure with its status and line in YAML.
     const std::vector<std::string> lines = linesOf(result.out);
-    ASSERT_GE(lines.size(), 8u);
-    EXPECT_EQ(lines[0], "TAP version 13");
-    EXPECT_EQ(lines[1], "1..5");
-    EXPECT_EQ(lines.back(), "# 2 passed, 3 failed");
-    // Numbered as they finish; each failure with its status and line in YAML.
-    int number = 0;
-    std::set<std::string> names;
-    const std::regex test(R"((not ok|ok) ([0-9]+) - (.*))");
-    for (std::size_t k = 2; k + 1 < lines.size(); ++k) {
-        std::smatch match;
-        if (!std::regex_match(lines[k], match, test)) {
-            continue;
-        }
-        EXPECT_EQ(std::stoi(match[2]), ++number);
-        names.insert(match[3]);
-        const bool failed = match[1] == "not ok";
-        EXPECT_EQ(failed, match[3] != "seven" && match[3] != "again") << lines[k];
-        if (failed) {
-            ASSERT_LT(k + 3, lines.size());
-            EXPECT_EQ(lines[k + 1], "  ---");
-            EXPECT_EQ(lines[k + 2].rfind("  status: ", 0), 0u);
-            EXPECT_EQ(lines[k + 3].rfind("  message: \"", 0), 0u);
-        }
-    }
-    EXPECT_EQ(number, 5);
-    EXPECT_EQ(names, (std::set<std::string>{"seven", "one", "missing", "looping", "again"}));
+    const auto one = std::find(lines.begin(), lines.end(), "not ok 3 - one");
+    ASSERT_LT(one + 3, lines.end());
+    EXPECT_EQ(one[1], "  ---");
+    EXPECT_EQ(one[2], "  status: 3");
+    EXPECT_EQ(one[3], "  message: \"the picture differs from 'seven.txt' in 10 pixels, the first at (5, 3)\"");
 }
 
 TEST(RunnerSuite, EachTestHasAMachineOfItsOwnWhateverRunsBesideIt)
@@ -292,9 +339,15 @@ struct BrokenSuiteCase {
     std::string line; // the problem, after "suite.txt"
 };
 
-TEST(RunnerSuite, ASuiteThatCannotBeRunIsRefusedBeforeAnyTestRuns)
+TEST(RunnerSuite, ASuiteThatCannotRunReplacesItsJUnitReportWithWhyAndRunsNothing)
 {
+    // A suite that passed, with its JUnit report and a test's own report.
     const SuiteFolder folder;
+    folder.suite("seven --until-halt --report seven.json seven.ch8\n");
+    ASSERT_EQ(runTool({"--suite", "suite.txt", "--junit", "junit.xml"}, folder.scratch.path()).status, 0);
+    const std::string passed = folder.scratch.read("junit.xml");
+    const std::string report = folder.scratch.read("seven.json");
+    const std::string printable = ": a test's name is printable text, without control characters, as reports show it";
     const std::vector<BrokenSuiteCase> cases = {
         {"a quote never closed", "a seven.ch8\nb 'seven.ch8\n", ": line 2: a quote (') that is never closed"},
         {"a name given twice", "a seven.ch8\nb one.ch8\na one.ch8\n", ":3: test 'a' is named twice, first on line 1"},
@@ -305,19 +358,99 @@ TEST(RunnerSuite, ASuiteThatCannotBeRunIsRefusedBeforeAnyTestRuns)
          ":1: test 'a': option '--junit' is not for a test's line: it goes beside --suite on the command line"},
         {"a run of its own", "a --benchmark seven.ch8\n",
          ":1: test 'a': option '--benchmark' is not for a test's line: it is for a run of its own"},
-        {"standard output", "a --trace - seven.ch8\n",
-         ":1: test 'a': --trace -: standard output carries the suite's results; a test writes files"},
         {"no test", "# nothing yet\n\n", " lists no test: a line holds a test's name, then its options and ROM image"},
+        // A name that would break a report's lines, or that no report can hold.
+        {"a line feed", "seven seven.ch8\n\"line1\nnot ok 99 - injected\" seven.ch8\n",
+         ":2: test 'line1\\nnot ok 99 - injected'" + printable},
+        {"a tab", "'a\tb' seven.ch8\n", ":1: test 'a\\tb'" + printable},
+        {"a carriage return", "'a\rb' seven.ch8\n", ":1: test 'a\\x0Db'" + printable},
+        {"a NUL", std::string("'a\0b' seven.ch8\n", 15), ":1: test 'a\\x00b'" + printable},
+        {"no UTF-8", "'a\xFF' seven.ch8\n", ":1: test 'a\\xFF'" + printable},
     };
     for (const BrokenSuiteCase& c : cases) {
         SCOPED_TRACE(c.name);
         folder.suite(c.text);
-        const ToolResult result = runTool({"--suite", "suite.txt", "--junit", "junit.xml"}, folder.scratch.path());
+        folder.scratch.write("junit.xml", {passed.begin(), passed.end()});
+        const ToolResult result =
+            runTool({"--suite", "suite.txt", "--junit", "junit.xml", "--tap"}, folder.scratch.path());
         EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.err, "lumvexor-headless: suite.txt" + c.line + "\nlumvexor-headless: Try 'lumvexor-headless --help'.\n");
-        EXPECT_EQ(result.out, "");
-        EXPECT_FALSE(std::filesystem::exists(folder.scratch.file("junit.xml")));
+        const std::string line = "suite.txt" + c.line;
+        EXPECT_EQ(result.err, "lumvexor-headless: " + line + "\nlumvexor-headless: Try 'lumvexor-headless --help'.\n");
+        // A bail-out before any plan: TAP's own way to say that nothing ran.
+        EXPECT_EQ(tapAsParsed(result.out), (std::vector<std::string>{"bail out: " + line, "plan: , not kept",
+                                                                     "error: No plan found in TAP output"}));
+        const JUnit junit = readJUnit(folder.scratch.read("junit.xml"));
+        EXPECT_EQ(junit.error, "");
+        ASSERT_EQ(junit.cases.size(), 1u);
+        EXPECT_EQ(junit.cases[0].outcome, "error status 2");
+        EXPECT_EQ(junit.cases[0].message, line);
+        EXPECT_EQ(junit.suite.at("errors"), "1");
+        EXPECT_EQ(folder.scratch.read("seven.json"), report) << "a test's outputs stay as they were";
     }
+    // A suite file that cannot be read: status 1, and no line on standard output.
+    const ToolResult missing = runTool({"--suite", "missing.txt", "--junit", "junit.xml"}, folder.scratch.path());
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "lumvexor-headless: missing.txt: No such file or directory\n");
+    EXPECT_EQ(missing.out, "");
+    const JUnit junit = readJUnit(folder.scratch.read("junit.xml"));
+    ASSERT_EQ(junit.cases.size(), 1u);
+    EXPECT_EQ(junit.cases[0].outcome, "error status 1");
+}
+
+TEST(RunnerSuite, AByteOrderMarkBeforeTheFirstTestIsNoPartOfItsName)
+{
+    const SuiteFolder folder;
+    folder.suite("\xEF\xBB\xBFseven --until-halt seven.ch8\r\n");
+    const ToolResult result = runTool({"--suite", "suite.txt", "--tap"}, folder.scratch.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(tapAsParsed(result.out), (std::vector<std::string>{"1 ok seven", "comment: 1 passed, 0 failed", "plan: 1..1"}));
+}
+
+TEST(RunnerSuite, AHoldThatNeverPressesItsKeyFailsItsTestAlone)
+{
+    const SuiteFolder folder;
+    folder.suite("before --until-halt --expect-screen seven.txt seven.ch8\n"
+                 "never  --frames 30 --hold 5@300-10f seven.ch8\n"
+                 "after  --until-halt --expect-screen seven.txt seven.ch8\n");
+    const ToolResult result = runTool({"--suite", "suite.txt", "-j", "1", "--junit", "junit.xml"}, folder.scratch.path());
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "") << "the suite file is as it should be";
+    const std::regex time(R"( \([0-9]+\.[0-9]{3} s\))");
+    EXPECT_EQ(std::regex_replace(result.out, time, ""),
+              "PASS before\n"
+              "FAIL never, status 2: --hold 5@300-10f: slice 10 ended with step 200, before step 300: the key is never "
+              "pressed\n"
+              "PASS after\n"
+              "2 passed, 1 failed\n");
+    const JUnit junit = readJUnit(folder.scratch.read("junit.xml"));
+    ASSERT_EQ(junit.cases.size(), 3u);
+    EXPECT_EQ(junit.cases[1].outcome, "error status 2");
+    EXPECT_EQ(junit.cases[2].outcome, "passed");
+}
+
+TEST(RunnerSuite, UpdateSaysEachPictureItWritesOnTheConsoleAndInTap)
+{
+    const SuiteFolder folder;
+    folder.suite("seven --until-halt --expect-screen new.txt --expect-screen dark.txt@204 seven.ch8\n"
+                 "one   --until-halt --expect-screen one.png one.ch8\n");
+    const ToolResult console = runTool({"--suite", "suite.txt", "-j", "1", "--update"}, folder.scratch.path());
+    EXPECT_EQ(console.status, 0) << console.out;
+    const std::regex time(R"( \([0-9]+\.[0-9]{3} s\))");
+    EXPECT_EQ(std::regex_replace(console.out, time, ""),
+              "PASS seven\n"
+              "  wrote 'new.txt', the picture at the end\n"
+              "  wrote 'dark.txt', the picture after step 204\n"
+              "PASS one\n"
+              "  wrote 'one.png', the picture at the end\n"
+              "2 passed, 0 failed\n");
+    const ToolResult tap = runTool({"--suite", "suite.txt", "-j", "2", "--update", "--tap"}, folder.scratch.path());
+    EXPECT_EQ(tap.status, 0) << tap.out;
+    EXPECT_EQ(tapAsParsed(tap.out),
+              (std::vector<std::string>{"1 ok seven", "comment: wrote 'new.txt', the picture at the end",
+                                        "comment: wrote 'dark.txt', the picture after step 204", "2 ok one",
+                                        "comment: wrote 'one.png', the picture at the end",
+                                        "comment: 2 passed, 0 failed", "plan: 1..2"}));
+    EXPECT_EQ(runTool({"--suite", "suite.txt"}, folder.scratch.path()).status, 0) << "the pictures written match";
 }
 
 struct SharedFileCase {
@@ -341,13 +474,16 @@ TEST(RunnerSuite, NoTestWritesAFileThatAnotherReadsOrWrites)
          "test 'a': --report suite.txt would write over the suite file suite.txt; inputs are never written"},
         {"the JUnit file", "a --state junit.xml seven.ch8\n",
          "test 'a': --state junit.xml and --junit junit.xml are one file; each output needs its own"},
+        {"standard output", "a --trace - seven.ch8\n",
+         "test 'a': --trace - writes standard output, which the suite keeps for its own lines; a test writes files"},
     };
     // The JUnit file on standard output would go among the suite's lines.
     folder.suite("a seven.ch8\n");
     const ToolResult junit = runTool({"--suite", "suite.txt", "--junit", "-"}, folder.scratch.path());
     EXPECT_EQ(junit.status, 2);
-    EXPECT_EQ(junit.err, "lumvexor-headless: --junit - writes standard output, which carries the suite's lines\n"
+    EXPECT_EQ(junit.err, "lumvexor-headless: --junit - writes standard output, which the suite keeps for its own lines\n"
                          "lumvexor-headless: Try 'lumvexor-headless --help'.\n");
+    EXPECT_EQ(junit.out, "");
     std::filesystem::create_directory(folder.scratch.path() / "sub");
     for (const SharedFileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -356,7 +492,20 @@ TEST(RunnerSuite, NoTestWritesAFileThatAnotherReadsOrWrites)
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.err, "lumvexor-headless: " + c.line + "\nlumvexor-headless: Try 'lumvexor-headless --help'.\n");
         EXPECT_FALSE(std::filesystem::exists(folder.scratch.file("t.txt")));
+        // The JUnit report says why, since it is none of the tests' inputs.
+        const JUnit report = readJUnit(folder.scratch.read("junit.xml"));
+        ASSERT_EQ(report.cases.size(), 1u);
+        EXPECT_EQ(report.cases[0].message, c.line);
     }
+    // Nor is the JUnit report written over a test's input to say so.
+    folder.suite("a seven.ch8\n");
+    const std::string rom = folder.scratch.read("seven.ch8");
+    const ToolResult input = runTool({"--suite", "suite.txt", "--junit", "seven.ch8"}, folder.scratch.path());
+    EXPECT_EQ(input.status, 2);
+    EXPECT_EQ(linesOf(input.err).front(),
+              "lumvexor-headless: --junit seven.ch8 would write over the ROM image seven.ch8 of test 'a'; inputs are "
+              "never written");
+    EXPECT_EQ(folder.scratch.read("seven.ch8"), rom);
 }
 
 struct SplitCase {
@@ -381,9 +530,9 @@ TEST(RunnerSuiteFile, WordsAreSplitAsAShellSplitsThem)
         SCOPED_TRACE(c.text);
         std::string problem;
         const auto lines = runner::splitSuiteLines(c.text, problem);
-        ASSERT_TRUE(lines.has_value()) << problem;
+        EXPECT_EQ(problem, "");
         std::vector<std::pair<int, std::vector<std::string>>> found;
-        for (const runner::SuiteLine& line : *lines) {
+        for (const runner::SuiteLine& line : lines) {
             found.emplace_back(line.number, line.words);
         }
         EXPECT_EQ(found, c.lines);

@@ -1,4 +1,4 @@
-#include "frontends/runner/picture_files.h"
+#include "frontends/runner/picture_codec.h"
 
 #include <png.h>
 
@@ -308,22 +308,6 @@ std::string encodePng(const Image& image, const std::string& displayMode)
                          encodeInto(png, info, session, image, entry, !displayMode.empty(), rows);
     png_destroy_write_struct(&png, &info);
     return encoded ? bytes : std::string();
-}
-
-std::optional<PictureSize> pngSize(std::string_view bytes)
-{
-    constexpr std::size_t HeaderEnd = 24; // the signature, the IHDR chunk's length and type, its width and height
-    if (bytes.size() < HeaderEnd || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0 ||
-        bytes.substr(12, 4) != "IHDR") {
-        return std::nullopt;
-    }
-    const auto* header = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::uint32_t width = bigEndian32(header + 16);
-    const std::uint32_t height = bigEndian32(header + 20);
-    if (width > 1u << 20 || height > 1u << 20) {
-        return std::nullopt;
-    }
-    return PictureSize{static_cast<int>(width), static_cast<int>(height)};
 }
 
 std::optional<PngPicture> decodePng(std::string_view bytes, std::span<const PictureSize> sizes, std::string& problem)

@@ -1,9 +1,10 @@
 #pragma once
 
-// Picture files as --screen writes them and --expect-screen reads them, which
-// often come from other people's repositories: the text form, a row of '#' (lit)
-// and '.' (dark) characters per row of the machine's pixels, and PNG images,
-// through libpng. Every problem is one line that names what was found.
+// The picture codec: the bytes of picture files as --screen writes them and
+// --expect-screen reads them, which often come from other people's repositories,
+// and nothing of files themselves. The text form is a row of '#' (lit) and '.'
+// (dark) characters per row of the machine's pixels; PNG images go through libpng.
+// Every problem is one line that names what was found.
 
 #include <optional>
 #include <span>
@@ -48,8 +49,5 @@ struct PictureSize {
 // from the header, before any pixel is decoded.
 std::optional<PngPicture> decodePng(std::string_view bytes, std::span<const PictureSize> sizes,
                                     std::string& problem);
-
-// The size in the header of PNG bytes, or nothing when they hold no PNG header.
-std::optional<PictureSize> pngSize(std::string_view bytes);
 
 } // namespace runner
