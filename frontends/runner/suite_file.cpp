@@ -132,7 +132,6 @@ SuiteFile readSuite(const std::string& path)
     if (!problem.empty()) {
         return refuse(shownName(path) + ": " + problem);
     }
-    const CommandLineSource source{InSuiteFile, {folder}};
     std::unordered_map<std::string, int> named;
     for (const SuiteLine& line : lines) {
         const std::string where = shownName(path) + ":" + std::to_string(line.number) + ": ";
@@ -148,7 +147,7 @@ SuiteFile readSuite(const std::string& path)
             return refuse(where + "test '" + name + "' is named twice, first on line " + std::to_string(earlier->second));
         }
         std::string why;
-        auto options = parseCommandLine(std::span(line.words).subspan(1), source, why);
+        auto options = parseCommandLine(std::span(line.words).subspan(1), InSuiteFile, folder, why);
         if (!options) {
             return refuse(where + "test '" + name + "': " + why);
         }

@@ -9,14 +9,14 @@ namespace runner {
 
 namespace {
 
-bool passed(const TestResult& result)
+bool passed(const Outcome& result)
 {
-    return result.outcome.finished && result.outcome.status == Success;
+    return result.finished && result.status == Success;
 }
 
-bool isError(const TestResult& result)
+bool isError(const Outcome& result)
 {
-    return !result.outcome.finished || result.outcome.status == Failure || result.outcome.status == UsageError;
+    return !result.finished || result.status == Failure || result.status == UsageError;
 }
 
 std::string secondsText(double seconds)
@@ -133,23 +133,22 @@ std::string junitCase(const std::string& name, const SuiteFacts& facts, double s
 
 } // namespace
 
-std::string resultLines(const TestResult& result)
+std::string resultLines(const Outcome& result)
 {
-    const RunOutcome& outcome = result.outcome;
-    std::string text = (passed(result) ? "PASS " : "FAIL ") + result.name + " (" + secondsText(outcome.seconds) + " s)";
-    text += passed(result) ? "\n" : ", status " + std::to_string(outcome.status) + ": " + outcome.why + "\n";
-    for (const std::string& wrote : outcome.wrote) {
+    std::string text = (passed(result) ? "PASS " : "FAIL ") + result.name + " (" + secondsText(result.seconds) + " s)";
+    text += passed(result) ? "\n" : ", status " + std::to_string(result.status) + ": " + result.why + "\n";
+    for (const std::string& wrote : result.wrote) {
         text += "  " + wrote + "\n";
     }
     return text;
 }
 
-std::string countLine(const std::vector<TestResult>& results, const SuiteFacts& facts)
+std::string countLine(const std::vector<Outcome>& results, const SuiteFacts& facts)
 {
     const auto count = std::count_if(results.begin(), results.end(), passed);
     std::vector<std::string> stopped;
-    for (const TestResult& result : results) {
-        if (!result.outcome.finished) {
+    for (const Outcome& result : results) {
+        if (!result.finished) {
             stopped.push_back("'" + result.name + "'");
         }
     }
@@ -165,16 +164,15 @@ std::string countLine(const std::vector<TestResult>& results, const SuiteFacts& 
     return line;
 }
 
-std::string junitText(const std::vector<TestResult>& results, const SuiteFacts& facts)
+std::string junitText(const std::vector<Outcome>& results, const SuiteFacts& facts)
 {
     const auto errors = std::count_if(results.begin(), results.end(), isError);
     const auto passes = std::count_if(results.begin(), results.end(), passed);
     std::string cases;
     std::string out;
     std::string err;
-    for (const TestResult& result : results) {
-        const RunOutcome& outcome = result.outcome;
-        out += result.outcome.finished ? resultLines(result) : "";
+    for (const Outcome& result : results) {
+            out += result.finished ? resultLines(result) : "";
         for (const std::string& line : result.lines) {
             err += result.name + ": " + line + "\n";
         }
@@ -182,15 +180,15 @@ std::string junitText(const std::vector<TestResult>& results, const SuiteFacts& 
         for (const std::string& line : result.lines) {
             body += line + "\n";
         }
-        for (const std::string& difference : outcome.differences) {
+        for (const std::string& difference : result.differences) {
             body += "\n" + difference;
         }
-        if (!outcome.finished) {
-            cases += junitCase(result.name, facts, outcome.seconds, "error", stoppedLine(facts), facts.stoppedBy, body);
+        if (!result.finished) {
+            cases += junitCase(result.name, facts, result.seconds, "error", stoppedLine(facts), facts.stoppedBy, body);
         } else {
-            cases += junitCase(result.name, facts, outcome.seconds,
-                               passed(result) ? nullptr : isError(result) ? "error" : "failure", outcome.why,
-                               "status " + std::to_string(outcome.status), body);
+            cases += junitCase(result.name, facts, result.seconds,
+                               passed(result) ? nullptr : isError(result) ? "error" : "failure", result.why,
+                               "status " + std::to_string(result.status), body);
         }
     }
     out += countLine(results, facts) + "\n";
@@ -210,22 +208,21 @@ std::string tapHead(std::size_t tests)
     return "TAP version 13\n1.." + std::to_string(tests) + "\n";
 }
 
-std::string tapTest(const TestResult& result, std::size_t number, const SuiteFacts& facts)
+std::string tapTest(const Outcome& result, std::size_t number, const SuiteFacts& facts)
 {
-    const RunOutcome& outcome = result.outcome;
     std::string text =
         (passed(result) ? "ok " : "not ok ") + std::to_string(number) + " - " + tapDescription(result.name) + "\n";
     if (passed(result)) {
-        for (const std::string& wrote : outcome.wrote) {
+        for (const std::string& wrote : result.wrote) {
             text += "# " + wrote + "\n";
         }
         return text;
     }
     text += "  ---\n";
-    if (!outcome.finished) {
+    if (!result.finished) {
         return text + "  message: " + yamlQuoted(stoppedLine(facts)) + "\n  ...\n";
     }
-    text += "  status: " + std::to_string(outcome.status) + "\n  message: " + yamlQuoted(outcome.why) + "\n";
+    text += "  status: " + std::to_string(result.status) + "\n  message: " + yamlQuoted(result.why) + "\n";
     if (!result.lines.empty()) {
         text += "  lines:\n";
         for (const std::string& line : result.lines) {
@@ -235,7 +232,7 @@ std::string tapTest(const TestResult& result, std::size_t number, const SuiteFac
     return text + "  ...\n";
 }
 
-std::string tapTail(const std::vector<TestResult>& results, const SuiteFacts& facts)
+std::string tapTail(const std::vector<Outcome>& results, const SuiteFacts& facts)
 {
     return "# " + countLine(results, facts) + "\n";
 }
