@@ -27,21 +27,10 @@ std::string takenAt(const std::string& what, const std::optional<Moment>& moment
     return moment->count == 0 ? what + " right after loading" : what + " after " + momentPhrase(*moment);
 }
 
-std::vector<File*> filesOf(Options& options, FileKind kind)
-{
-    std::vector<File*> files;
-    for (File& file : options.files) {
-        if (file.kind == kind) {
-            files.push_back(&file);
-        }
-    }
-    return files;
-}
-
 File* fileOf(Options& options, FileKind kind)
 {
-    const auto files = filesOf(options, kind);
-    return files.empty() ? nullptr : files.back();
+    const auto file = std::ranges::find(options.files, kind, &File::kind);
+    return file == options.files.end() ? nullptr : &*file;
 }
 
 const File* fileOf(const Options& options, FileKind kind)
@@ -52,8 +41,8 @@ const File* fileOf(const Options& options, FileKind kind)
 void setUpdate(Options& options, bool update)
 {
     options.update = update;
-    for (File* expected : filesOf(options, FileKind::ExpectedPicture)) {
-        expected->output = update;
+    for (File& file : options.files) {
+        file.output = file.kind == FileKind::ExpectedPicture ? update : file.output;
     }
 }
 
@@ -90,19 +79,6 @@ std::optional<std::uint32_t> parseHexadecimal(std::string_view text, std::uint32
     return value;
 }
 
-std::optional<Moment> parseMoment(std::string_view text)
-{
-    const bool inFrames = text.ends_with('f');
-    if (inFrames) {
-        text.remove_suffix(1);
-    }
-    const auto count = parseDecimal<std::uint64_t>(text);
-    if (!count) {
-        return std::nullopt;
-    }
-    return Moment{*count, inFrames};
-}
-
 std::optional<double> parseSeconds(std::string_view text)
 {
     const std::size_t point = text.find('.');
@@ -134,6 +110,20 @@ std::optional<Poke> parsePoke(std::string_view text)
 }
 
 namespace {
+
+// N for a step, Nf for a slice.
+std::optional<Moment> parseMoment(std::string_view text)
+{
+    const bool inFrames = text.ends_with('f');
+    if (inFrames) {
+        text.remove_suffix(1);
+    }
+    const auto count = parseDecimal<std::uint64_t>(text);
+    if (!count) {
+        return std::nullopt;
+    }
+    return Moment{*count, inFrames};
+}
 
 // One hexadecimal digit, either case, or "10" for key 16.
 std::optional<std::uint8_t> parseKeypadKey(std::string_view text)

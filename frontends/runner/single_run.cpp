@@ -120,35 +120,32 @@ void putInPlace(Options& options, Verdict& verdict, bool ran, Outcome& outcome, 
 {
     const bool keepUpdates = ran && verdict.status == Success;
     std::string problem;
-    for (File* expected : filesOf(options, FileKind::ExpectedPicture)) {
-        if (!expected->output) {
+    for (File& expected : options.files) {
+        if (expected.kind != FileKind::ExpectedPicture || !expected.output) {
             continue;
         }
-        if (!keepUpdates || !expected->written) {
-            discardOutput(*expected);
-        } else if (!commitOutput(*expected, false, problem)) {
+        if (!keepUpdates || !expected.written) {
+            discardOutput(expected);
+        } else if (!commitOutput(expected, false, problem)) {
             verdict.add(Failure, problem);
         } else {
-            outcome.wrote.push_back("wrote " + quotedName(expected->path) + ", " +
-                                    (expected->moment ? takenAt("the picture", expected->moment)
-                                                      : "the picture at the end"));
+            outcome.wrote.push_back("wrote " + quotedName(expected.path) + ", " +
+                                    (expected.moment ? takenAt("the picture", expected.moment) : "the picture at the end"));
         }
     }
-    File* report = nullptr;
     for (File& file : options.files) {
-        if (file.kind == FileKind::Report) {
-            report = file.ready ? &file : nullptr;
-        } else if (file.output && file.kind != FileKind::ExpectedPicture && !commitOutput(file, true, problem)) {
+        if (file.output && file.kind != FileKind::ExpectedPicture && file.kind != FileKind::Report &&
+            !commitOutput(file, true, problem)) {
             verdict.add(Failure, problem);
         }
     }
     for (const std::string& line : outcome.wrote) {
         verdict.say(line);
     }
-    if (options.update && !keepUpdates && !filesOf(options, FileKind::ExpectedPicture).empty()) {
+    if (options.update && !keepUpdates && fileOf(options, FileKind::ExpectedPicture) != nullptr) {
         verdict.say("--update wrote nothing: the run failed, and the expected pictures stay as they were");
     }
-    if (report != nullptr &&
+    if (File* report = fileOf(options, FileKind::Report); report != nullptr && report->ready &&
         (!writeWholeOutput(*report, reportText(summary), problem) || !commitOutput(*report, true, problem))) {
         verdict.add(Failure, problem);
     }
@@ -208,8 +205,8 @@ Outcome runOnce(Options& options, const Console& console, int linesTo)
     }
 
     // The run, with the trace and the tones written as it goes.
-    const auto trace = std::make_unique<OutputStream>();
-    const auto tones = std::make_unique<OutputStream>();
+    OutputStream trace;
+    OutputStream tones;
     const auto open = [&](FileKind kind, OutputStream& stream) -> OutputStream* {
         File* file = fileOf(options, kind);
         if (file != nullptr && !openOutput(*file, stream, problem)) {
@@ -217,12 +214,12 @@ Outcome runOnce(Options& options, const Console& console, int linesTo)
         }
         return file != nullptr && stream.descriptor >= 0 ? &stream : nullptr;
     };
-    OutputStream* traceStream = open(FileKind::Trace, *trace);
-    host.tones = open(FileKind::Tones, *tones);
+    OutputStream* traceStream = open(FileKind::Trace, trace);
+    host.tones = open(FileKind::Tones, tones);
     host.messages = &verdict; // the program's own message boxes, as they come
     result = runMachine(*machine, host, options, checkpoints, traceStream);
     host.messages = nullptr;
-    for (OutputStream* stream : {trace.get(), tones.get()}) {
+    for (OutputStream* stream : {&trace, &tones}) {
         if (!closeOutput(*stream, problem)) {
             verdict.add(Failure, problem);
         }
