@@ -7,7 +7,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
-#include <tuple>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,23 +34,6 @@ constexpr std::uint64_t StepsBetweenLooks = 1 << 16;
 std::atomic<int> stopping{0};
 std::mutex committing; // held while a run's outputs are put in place, and while a signal is taken
 
-// A jump to the address it stands at (1NNN at NNN, or BNNN whose NNN + V0 is its own
-// address) leaves PC where it was: the program's end, the way test programs end.
-bool isJumpToItself(const OpcodeText& op, std::int32_t address, std::int32_t pcAfter)
-{
-    return (op[0] == '1' || op[0] == 'B') && pcAfter == address;
-}
-
-bool isKeyWait(const OpcodeText& op)
-{
-    return op[0] == 'F' && op[2] == '0' && op[3] == 'A';
-}
-
-bool isExit(const OpcodeText& op)
-{
-    return op[0] == '0' && op[1] == '0' && op[2] == 'F' && op[3] == 'D';
-}
-
 // The moments of a run, a sorted list for the steps and one for the slices, which the
 // run reads as it goes: the keys that holds press and let go before a step or as a
 // slice begins, and the checks made after a step or as a slice ends. Each entry is
@@ -64,6 +47,8 @@ struct Entry {
     std::uint64_t at;
     What what;
     std::uint32_t index; // of the hold or the check
+
+    auto operator<=>(const Entry&) const = default;
 };
 struct Lane {
     std::vector<Entry> entries;
@@ -122,11 +107,8 @@ void buildTimeline(Stepping& s)
             laneOf(s, *moment).entries.push_back({after(moment->count), What::Check, k});
         }
     }
-    for (Lane* lane : {&s.steps, &s.slices}) {
-        std::sort(lane->entries.begin(), lane->entries.end(), [](const Entry& a, const Entry& b) {
-            return std::tie(a.at, a.what, a.index) < std::tie(b.at, b.what, b.index);
-        });
-    }
+    std::ranges::sort(s.steps.entries);
+    std::ranges::sort(s.slices.entries);
     s.holds.assign(holds.size(), HoldState::Waiting);
     s.holdsToRelease = holds.size();
 }
@@ -238,23 +220,27 @@ bool watchfulStep(Stepping& s, std::uint64_t step)
     const std::int32_t address = machine.state.PC;
     const OpcodeText op = lumvexor::instructionAtPC(machine.state);
     s.host.step = step;
-    // The program's exit ends the run in place of the restart.
-    const bool exits = untilHalt && executes && isExit(op);
+    // The program's exit (00FD) ends the run in place of the restart.
+    const bool exits = untilHalt && executes && std::string_view(op.data(), op.size()) == "00FD";
     if (s.trace != nullptr && executes) {
         traceStep(s, step, op, !exits);
     } else if (!exits) {
         lumvexor::executeStep(machine);
     }
-    const lumvexor::Shortfalls& shortfalls = machine.state.shortfalls;
+    // A jump that leaves PC where it was (1NNN at NNN, or BNNN whose NNN + V0 is its
+    // own address) is the program's end, the way test programs end; so is an FX0A
+    // that waits for a key no hold will press.
+    const bool stays = machine.state.PC == address;
     const RunEnd end = exits ? RunEnd::Exit
-                       : !untilHalt || !executes ? RunEnd::Bound
-                       : isJumpToItself(op, address, machine.state.PC) ? RunEnd::Halt
-                       : isKeyWait(op) && machine.state.PC == address && s.holdsToRelease == 0 ? RunEnd::KeyWait
+                       : !untilHalt || !executes || !stays ? RunEnd::Bound
+                       : op[0] == '1' || op[0] == 'B' ? RunEnd::Halt
+                       : op[0] == 'F' && op[2] == '0' && op[3] == 'A' && s.holdsToRelease == 0 ? RunEnd::KeyWait
                                                                                                : RunEnd::Bound;
     if (end != RunEnd::Bound) {
         endRun(s, end, address);
         return true;
     }
+    const lumvexor::Shortfalls& shortfalls = machine.state.shortfalls;
     if (s.options.strict && shortfalls.unrecognised.count + shortfalls.callsOnFullStack.count +
                                     shortfalls.returnsOnEmptyStack.count != 0) {
         endRun(s, RunEnd::StrictStop, address);
