@@ -149,8 +149,29 @@ void takeCheck(Checkpoints& c, Check& check, const lumvexor::Machine& machine, s
     }
 }
 
-void sayUnreached(Checkpoints& c, const std::string& ended)
+void finishCheckpoints(Checkpoints& c, Options& options, const lumvexor::Machine& machine, std::uint64_t steps,
+                       const std::string& ended)
 {
+    for (Check& check : c.checks) {
+        if (!check.moment) {
+            takeCheck(c, check, machine, steps);
+        }
+    }
+    // The memory, address 0 first, and the registers as a line of the trace led by the
+    // steps made, with the instruction at PC.
+    const auto& memory = machine.state.memory;
+    char state[OutputStream::MaxLine];
+    DelayTimerText delayText;
+    char* end = writeTraceState(state, steps, machine.state, lumvexor::instructionAtPC(machine.state), delayText);
+    *end++ = '\n';
+    std::string problem;
+    for (const auto& [kind, bytes] : {
+             std::pair{FileKind::Memory, std::string_view(reinterpret_cast<const char*>(memory.data()), memory.size())},
+             std::pair{FileKind::State, std::string_view(state, end)}}) {
+        if (File* file = fileOf(options, kind); file != nullptr && !writeWholeOutput(*file, bytes, problem)) {
+            c.verdict->add(Failure, problem);
+        }
+    }
     for (Check& check : c.checks) {
         if (!check.moment || check.reached) {
             continue;
@@ -165,19 +186,13 @@ void sayUnreached(Checkpoints& c, const std::string& ended)
         }
         c.verdict->add(Differs, line);
     }
-}
-
-void writeDifference(Checkpoints& c, File* diff)
-{
-    if (diff == nullptr || !c.differingRun) {
-        return;
-    }
-    std::string problem;
-    const std::string png = differencePng({*c.differingRun, c.differingSplash}, *c.differingExpected);
-    if (png.empty()) {
-        c.verdict->add(Failure, "cannot write " + quotedName(diff->path) + ": the PNG image could not be made");
-    } else if (!writeWholeOutput(*diff, png, problem)) {
-        c.verdict->add(Failure, problem);
+    if (File* diff = fileOf(options, FileKind::Diff); diff != nullptr && c.differingRun) {
+        const std::string png = differencePng({*c.differingRun, c.differingSplash}, *c.differingExpected);
+        if (png.empty()) {
+            c.verdict->add(Failure, "cannot write " + quotedName(diff->path) + ": the PNG image could not be made");
+        } else if (!writeWholeOutput(*diff, png, problem)) {
+            c.verdict->add(Failure, problem);
+        }
     }
 }
 

@@ -2,7 +2,8 @@
 
 // What a run writes and compares at its moments and at its end: each --screen
 // written, each --expect-screen compared (or written, with --update), each
-// --expect-state and --expect-memory compared. The run takes each check as it
+// --expect-state and --expect-memory compared; and at the end --memory, --state and
+// --diff. The run takes each check as it
 // reaches its moment (runner/run.h), so thousands of them cost about what their files
 // do, and their lines come in the order of the run.
 
@@ -64,11 +65,11 @@ bool prepareCheckpoints(Checkpoints& checkpoints, Options& options, Verdict& ver
 // The check, once `steps` steps were made.
 void takeCheck(Checkpoints& checkpoints, Check& check, const lumvexor::Machine& machine, std::uint64_t steps);
 
-// A line for each check whose moment the run ended before: `ended` says where, "after
-// step 240 (in slice 12)".
-void sayUnreached(Checkpoints& checkpoints, const std::string& ended);
-
-// The difference picture of the first picture that differs, where --diff asks for it.
-void writeDifference(Checkpoints& checkpoints, File* diff);
+// What is due at the end, once `steps` steps were made: the checks without a moment,
+// --memory and --state, a line for each check whose moment the run ended before
+// (`ended` says where: "after step 240 (in slice 12)"), and the difference picture
+// of the first picture that differs, where --diff asks for it.
+void finishCheckpoints(Checkpoints& checkpoints, Options& options, const lumvexor::Machine& machine,
+                       std::uint64_t steps, const std::string& ended);
 
 } // namespace runner

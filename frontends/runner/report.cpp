@@ -96,21 +96,6 @@ std::span<const ShortfallKind> shortfallKinds()
     return ShortfallKinds;
 }
 
-std::string memoryBytes(const lumvexor::Machine& machine)
-{
-    const auto& memory = machine.state.memory;
-    return {reinterpret_cast<const char*>(memory.data()), memory.size()};
-}
-
-std::string stateLine(const lumvexor::Machine& machine, std::uint64_t steps)
-{
-    char line[OutputStream::MaxLine];
-    DelayTimerText delayText;
-    char* out = writeTraceState(line, steps, machine.state, lumvexor::instructionAtPC(machine.state), delayText);
-    *out++ = '\n';
-    return {line, out};
-}
-
 std::string endDescription(const RunResult& result, bool countedInFrames)
 {
     switch (result.end) {

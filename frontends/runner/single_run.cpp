@@ -239,20 +239,9 @@ Outcome runOnce(Options& options, const Console& console, int linesTo)
 
     // What is due at the end.
     judgeEnd(options, *result, *machine, verdict);
-    for (Check& check : checkpoints.checks) {
-        if (!check.moment) {
-            takeCheck(checkpoints, check, *machine, result->steps);
-        }
-    }
-    for (const auto& [kind, bytes] : {std::pair{FileKind::Memory, memoryBytes(*machine)},
-                                      std::pair{FileKind::State, stateLine(*machine, result->steps)}}) {
-        if (File* file = fileOf(options, kind); file != nullptr && !writeWholeOutput(*file, bytes, problem)) {
-            verdict.add(Failure, problem);
-        }
-    }
-    sayUnreached(checkpoints, "after step " + std::to_string(result->steps) +
-                                  (options.frames ? " (in slice " + std::to_string(result->frames) + ")" : ""));
-    writeDifference(checkpoints, fileOf(options, FileKind::Diff));
+    finishCheckpoints(checkpoints, options, *machine, result->steps,
+                      "after step " + std::to_string(result->steps) +
+                          (options.frames ? " (in slice " + std::to_string(result->frames) + ")" : ""));
     if (result->end != RunEnd::StrictStop) {
         warnOfSkipped(machine->state.shortfalls, verdict);
     }
