@@ -257,7 +257,7 @@ int runCommandLine(std::span<const std::string> words, const Console& console)
         return runSuite(*options, words, console);
     }
     // A run of its own is a suite of one, its files checked as a suite's are.
-    std::vector<Test> tests{{"", 0, std::move(*options)}};
+    std::vector<Test> tests{{"", std::move(*options)}};
     if (const auto conflict = checkFiles(tests, nullptr, nullptr, console)) {
         say(console.err, *conflict);
         say(console.err, TryHelp);

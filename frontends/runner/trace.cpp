@@ -112,10 +112,9 @@ std::string instructionText(std::uint16_t instruction)
 
 std::string hexBytes(const std::vector<std::uint8_t>& bytes)
 {
-    std::string text;
-    for (const std::uint8_t byte : bytes) {
-        text += HexDigits[byte >> 4];
-        text += HexDigits[byte & 0xF];
+    std::string text(2 * bytes.size(), '0');
+    for (std::size_t k = 0; k < bytes.size(); ++k) {
+        writeHexByte(text.data() + 2 * k, bytes[k]);
     }
     return text;
 }
