@@ -414,21 +414,4 @@ std::vector<ReferenceSection> guideSections()
     };
 }
 
-std::optional<std::string> withSections(const std::string& document, const std::vector<ReferenceSection>& sections,
-                                        std::string& problem)
-{
-    std::string result = document;
-    for (const ReferenceSection& section : sections) {
-        const std::size_t begin = result.find(section.begin + "\n");
-        const std::size_t end = begin == std::string::npos ? begin : result.find(section.end + "\n", begin);
-        if (end == std::string::npos) {
-            problem = "no lines '" + section.begin + "' and, after it, '" + section.end + "'";
-            return std::nullopt;
-        }
-        const std::size_t from = begin + section.begin.size() + 1;
-        result.replace(from, end - from, section.text);
-    }
-    return result;
-}
-
 } // namespace runner

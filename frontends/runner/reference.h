@@ -8,7 +8,6 @@
 // The descriptions are written in a small markup: `code` for what is typed as it
 // stands (options, file names, instructions), *WORD* for what stands for a value.
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,10 +24,5 @@ struct ReferenceSection {
 
 std::vector<ReferenceSection> manualPageSections();
 std::vector<ReferenceSection> guideSections();
-
-// `document` with each section's text between its markers; nothing, with the
-// problem, when a marker is not found.
-std::optional<std::string> withSections(const std::string& document, const std::vector<ReferenceSection>& sections,
-                                        std::string& problem);
 
 } // namespace runner
