@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iterator>
 #include <string_view>
 
 #include "frontends/runner/command_line.h"
@@ -106,15 +105,15 @@ std::vector<std::string> synopsis()
 // The markup without its marks.
 std::string plainText(std::string_view markup)
 {
-    std::string text;
-    std::copy_if(markup.begin(), markup.end(), std::back_inserter(text), [](char c) { return c != '`' && c != '*'; });
+    std::string text(markup);
+    std::erase_if(text, [](char c) { return c == '`' || c == '*'; });
     return text;
 }
 
 std::vector<StatusRow> statusesByNumber()
 {
     std::vector<StatusRow> rows(statusTable().begin(), statusTable().end());
-    std::sort(rows.begin(), rows.end(), [](const StatusRow& a, const StatusRow& b) { return a.status < b.status; });
+    std::ranges::sort(rows, {}, &StatusRow::status);
     return rows;
 }
 
@@ -177,8 +176,8 @@ std::string wrapped(std::string lead, std::string_view text, std::size_t indent,
 
 // --- roff, for the manual page ---------------------------------------------------
 
-// Characters as groff writes them: a backslash as \e, the two marks beyond ASCII the
-// descriptions use by name, and in code every hyphen a minus, as options are typed.
+// Characters as groff writes them: a backslash as \e, the times sign by its name, and
+// in code every hyphen a minus, as options are typed.
 std::string roffText(std::string_view text, bool code)
 {
     std::string out;
@@ -191,9 +190,6 @@ std::string roffText(std::string_view text, bool code)
         } else if (text.substr(k).starts_with("\u00D7")) {
             out += "\\(mu";
             k += 1;
-        } else if (text.substr(k).starts_with("\u2013")) {
-            out += "\\(en";
-            k += 2;
         } else {
             out += c;
         }
