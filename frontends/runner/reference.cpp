@@ -95,7 +95,8 @@ std::vector<std::string> synopsis()
         for (const OptionRow& row : optionTable()) {
             if (row.where == where) {
                 const std::string_view name = row.shortName.empty() ? row.name : row.shortName;
-                suite += " [`" + std::string(name) + "`" + (row.value.empty() ? "" : " *" + std::string(row.value) + "*") + "]";
+                const std::string value = row.value.empty() ? "" : " *" + std::string(row.value) + "*";
+                suite += " [`" + std::string(name) + "`" + value + "]";
             }
         }
     }

@@ -119,7 +119,8 @@ std::string reportText(const RunSummary& summary)
     report["steps"] = result != nullptr ? result->steps : 0;
     report["frames"] = result != nullptr && summary.countedInFrames ? Json(result->frames) : Json(nullptr);
     report["end"] = result == nullptr ? Json(nullptr)
-                                      : Json{{"how", EndNames[static_cast<int>(result->end)]}, {"address", result->endAddress}};
+                                      : Json{{"how", EndNames[static_cast<int>(result->end)]},
+                                             {"address", result->endAddress}};
     for (const ShortfallKind& kind : ShortfallKinds) {
         const lumvexor::SkippedInstructions& skipped = shortfalls.*kind.skipped;
         Json first = nullptr;

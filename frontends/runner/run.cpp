@@ -330,7 +330,8 @@ RunResult runMachine(Machine& machine, Host& host, const Options& options, Check
     Stepping s{machine, host, options, checkpoints, trace};
     buildTimeline(s);
     if (options.timeoutSeconds) {
-        s.deadline = s.start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*options.timeoutSeconds));
+        const std::chrono::duration<double> timeout(*options.timeoutSeconds);
+        s.deadline = s.start + std::chrono::duration_cast<Clock::duration>(timeout);
     }
     // Right after loading, before the first step: moment 0 of either unit.
     takeDue(s, s.steps, after(0), 0, 0);

@@ -315,9 +315,9 @@ std::string differencePng(const Screen& run, const ExpectedPicture& expected)
     // screen's size would show it.
     const Image runScreen = drawScreen({run.frameBuffer, run.splash && !expected.pixels});
     const MachinePixels* pixels = expected.pixels ? &*expected.pixels : nullptr;
+    const auto lit = [&](int x, int y) { return pixels->at(x, y); };
     const Image expectedScreen =
-        pixels == nullptr ? expected.screen
-                          : drawScreen({frameBufferOf(pixels->columns, [&](int x, int y) { return pixels->at(x, y); }), false});
+        pixels == nullptr ? expected.screen : drawScreen({frameBufferOf(pixels->columns, lit), false});
     Image difference = toolkit::raster::makeImage(ScreenWidth, ScreenHeight);
     for (std::size_t k = 0; k < difference.pixels.size(); ++k) {
         const bool inExpected = (expectedScreen.pixels[k] & White) == White;
