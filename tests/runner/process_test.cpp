@@ -188,7 +188,7 @@ TEST(RunnerProcess, ASignalInASuiteCountsOnlyTheTestsThatFinishedAndPutsNothingI
     }
     lumvexor::test::Process run = lumvexor::test::Process::start(
         {toolPath(), "--suite", "suite.txt", "-j", "2", "--junit", "junit.xml"}, lumvexor::test::inheritedEnvironment(),
-        scratch.path(), {}, {.talk = true});
+        scratch.path(), {}, {.talk = true, .user = std::nullopt});
     const auto passed = run.readLine(lumvexor::test::Seconds(60));
     ASSERT_TRUE(passed);
     EXPECT_TRUE(passed->starts_with("PASS quick (")) << *passed;
@@ -220,7 +220,7 @@ TEST(RunnerProcess, ASignalInASuiteCountsOnlyTheTestsThatFinishedAndPutsNothingI
         EXPECT_EQ(scratch.read(name), "old") << name;
     }
     const std::string junit = scratch.read("junit.xml");
-    for (const std::string& test : {"slow1", "slow2", "later"}) {
+    for (const std::string test : {"slow1", "slow2", "later"}) {
         EXPECT_NE(junit.find("<testcase name=\"" + test + "\""), std::string::npos) << junit;
     }
     EXPECT_NE(junit.find("tests=\"4\" failures=\"0\" errors=\"3\""), std::string::npos) << junit;
