@@ -127,9 +127,10 @@ std::optional<KeyHold> parseHold(std::string_view text)
         return std::nullopt;
     }
     // One hexadecimal digit, either case, or "10" for key 16.
-    const auto key = keyAndRange->first == "10"     ? std::optional<std::uint32_t>(16)
-                     : keyAndRange->first.size() == 1 ? parseDigits<std::uint32_t>(keyAndRange->first, 16)
-                                                      : std::nullopt;
+    const std::string_view digit = keyAndRange->first;
+    const auto key = digit == "10"      ? std::optional<std::uint32_t>(16)
+                     : digit.size() == 1 ? parseDigits<std::uint32_t>(digit, 16)
+                                         : std::nullopt;
     const auto from = parseMoment(range->first);
     const auto to = parseMoment(range->second);
     if (!key || !from || !to || from->count == 0 || to->count == 0 ||

@@ -135,8 +135,8 @@ std::string reportText(const RunSummary& summary)
     Json checks = {{"pictures", Json::array()}, {"states", Json::array()}, {"memory", Json::array()}};
     static const std::vector<Check> none;
     for (const Check& check : summary.checkpoints != nullptr ? summary.checkpoints->checks : none) {
-        const char* list = check.kind == Check::Kind::Picture ? "pictures"
-                           : check.kind == Check::Kind::State ? "states"
+        const char* list = check.kind == Check::Kind::Picture  ? "pictures"
+                           : check.kind == Check::Kind::State  ? "states"
                            : check.kind == Check::Kind::Memory ? "memory"
                                                                : nullptr;
         if (list != nullptr) {

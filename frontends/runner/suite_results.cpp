@@ -42,15 +42,15 @@ std::string xmlEscaped(const std::string& text, bool attribute = false)
         const char c = text[k];
         const std::size_t length = utf8Length(text, k);
         const bool control = length == 1 && static_cast<unsigned char>(c) < 0x20;
-        const std::string_view entity = c == '&'                    ? "&amp;"
-                                        : c == '<'                  ? "&lt;"
-                                        : c == '>'                  ? "&gt;"
-                                        : c == '"'                  ? "&quot;"
-                                        : c == '\''                 ? "&apos;"
-                                        : c == '\r'                 ? "&#13;"
-                                        : attribute && c == '\n'    ? "&#10;"
-                                        : attribute && c == '\t'    ? "&#9;"
-                                                                    : "";
+        const std::string_view entity = c == '&'               ? "&amp;"
+                                      : c == '<'               ? "&lt;"
+                                      : c == '>'               ? "&gt;"
+                                      : c == '"'               ? "&quot;"
+                                      : c == '\''              ? "&apos;"
+                                      : c == '\r'              ? "&#13;"
+                                      : attribute && c == '\n' ? "&#10;"
+                                      : attribute && c == '\t' ? "&#9;"
+                                                               : "";
         if (length == 0 || (control && c != '\n' && c != '\t' && c != '\r')) {
             escaped += "\xEF\xBF\xBD";
         } else {
