@@ -22,8 +22,11 @@ thread_local Host* bound = nullptr;
 // A thread that has bound none (nothing of the runner's does so) gets a host of its own.
 Host& host()
 {
-    thread_local Host unbound;
-    return bound != nullptr ? *bound : unbound;
+    if (bound == nullptr) {
+        thread_local Host unbound;
+        return unbound;
+    }
+    return *bound;
 }
 
 } // namespace
