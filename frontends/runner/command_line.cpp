@@ -94,34 +94,33 @@ std::optional<std::string> misplacedOption(const Options& options, Where where)
     return std::nullopt;
 }
 
-// A moment of the options, with the option that gives it, the word it was given in,
-// and what it is to the option.
-struct GivenMoment {
-    enum Role { Taken, HoldBegins, HoldEnds };
-    std::string_view option;
-    Moment moment;
-    std::string_view word;
-    Role role;
-};
+// What a moment is to the option that gives it.
+enum class Role { Taken, HoldBegins, HoldEnds };
 
-std::vector<GivenMoment> momentsOf(const Options& options)
+// Hands each moment of the options to `visit`, with the option that gives it, what it
+// is to that option and the word it was given in, until `visit` finds a problem.
+template <typename Visit>
+std::optional<std::string> problemOfMoments(const Options& options, Visit visit)
 {
-    std::vector<GivenMoment> moments;
     for (const KeyHold& hold : options.holds) {
-        moments.push_back({"--hold", hold.from, hold.text, GivenMoment::HoldBegins});
-        moments.push_back({"--hold", hold.to, hold.text, GivenMoment::HoldEnds});
+        for (const auto& [moment, role] : {std::pair{hold.from, Role::HoldBegins}, std::pair{hold.to, Role::HoldEnds}}) {
+            if (auto problem = visit("--hold", moment, role, hold.text)) {
+                return problem;
+            }
+        }
     }
     for (const File& file : options.files) {
-        if (file.moment) {
-            moments.push_back({file.option, *file.moment, file.path, GivenMoment::Taken});
+        if (auto problem = file.moment ? visit(file.option, *file.moment, Role::Taken, file.path) : std::nullopt) {
+            return problem;
         }
     }
     for (const MemoryExpectation& memory : options.expectedMemory) {
-        if (memory.moment) {
-            moments.push_back({"--expect-memory", *memory.moment, memory.text, GivenMoment::Taken});
+        if (auto problem = memory.moment ? visit("--expect-memory", *memory.moment, Role::Taken, memory.text)
+                                         : std::nullopt) {
+            return problem;
         }
     }
-    return moments;
+    return std::nullopt;
 }
 
 // The rules between options; the line that says which is broken, or nothing.
@@ -148,30 +147,32 @@ std::optional<std::string> brokenRule(const Options& options, Where where)
             }
         }
     }
-    const std::vector<GivenMoment> moments = momentsOf(options);
-    for (const GivenMoment& said : moments) {
-        if (said.moment.inFrames && !options.frames) {
-            return optionName(said.option) + ": the moment " + momentText(said.moment) +
-                   " counts slices and needs --frames";
+    const auto frameMoment = problemOfMoments(options, [&](std::string_view option, const Moment& moment, Role,
+                                                           std::string_view) -> std::optional<std::string> {
+        if (moment.inFrames && !options.frames) {
+            return optionName(option) + ": the moment " + momentText(moment) + " counts slices and needs --frames";
         }
+        return std::nullopt;
+    });
+    if (frameMoment) {
+        return frameMoment;
     }
     // A moment after the run's last step or slice never comes; a moment of the other
     // unit may, as the speed goes.
     const Moment last = options.frames ? Moment{*options.frames, true} : Moment{options.steps, false};
     const std::string end = std::string(last.inFrames ? "slice" : "step") + ", " + std::to_string(last.count);
-    for (const GivenMoment& said : moments) {
-        const Moment& moment = said.moment;
-        if (moment.inFrames != last.inFrames || moment.count <= last.count || said.role == GivenMoment::HoldEnds) {
-            continue;
+    return problemOfMoments(options, [&](std::string_view option, const Moment& moment, Role role,
+                                         std::string_view word) -> std::optional<std::string> {
+        if (moment.inFrames != last.inFrames || moment.count <= last.count || role == Role::HoldEnds) {
+            return std::nullopt;
         }
-        if (said.role == GivenMoment::HoldBegins) {
-            return optionName(said.option) + ": " + std::string(said.word) + " begins after the run's last " + end +
+        if (role == Role::HoldBegins) {
+            return optionName(option) + ": " + std::string(word) + " begins after the run's last " + end +
                    ": it never presses its key";
         }
-        return optionName(said.option) + ": the moment " + momentText(moment) + " of '" + std::string(said.word) +
+        return optionName(option) + ": the moment " + momentText(moment) + " of '" + std::string(word) +
                "' comes after the run's last " + end;
-    }
-    return std::nullopt;
+    });
 }
 
 } // namespace

@@ -222,9 +222,9 @@ std::optional<FrameBuffer> parsePictureText(std::string_view text, std::string& 
     lumvexor::setDisplayMode(picture, columns == 64 ? lumvexor::DisplayMode::LowRes : lumvexor::DisplayMode::HighRes);
     for (std::size_t y = 0; y < lines.size(); ++y) {
         const std::string_view line = lines[y];
-        const std::string at = "line " + std::to_string(y + 1);
         if (line.size() != columns) {
-            problem = at + " is " + std::to_string(line.size()) + " pixels long, not " + std::to_string(columns);
+            problem = "line " + std::to_string(y + 1) + " is " + std::to_string(line.size()) + " pixels long, not " +
+                      std::to_string(columns);
             return std::nullopt;
         }
         for (std::size_t x = 0; x < columns; ++x) {
@@ -233,7 +233,8 @@ std::optional<FrameBuffer> parsePictureText(std::string_view text, std::string& 
                 const auto byte = static_cast<unsigned char>(line[x]);
                 char shown[8];
                 std::snprintf(shown, sizeof shown, byte >= 0x20 && byte < 0x7F ? "'%c'" : "0x%02X", byte);
-                problem = at + " holds " + shown + " at column " + std::to_string(x + 1) + "; a pixel is # or .";
+                problem = "line " + std::to_string(y + 1) + " holds " + shown + " at column " + std::to_string(x + 1) +
+                          "; a pixel is # or .";
                 return std::nullopt;
             }
             if (line[x] == '#') {
