@@ -6,11 +6,18 @@
 // - a cover (a clear, or a sprite over the whole buffer) is written only once
 //   something is drawn on it or the buffer is read or flipped, so only the last one
 //   is written;
-// - each buffer remembers the cover last written into it whole and the places drawn
-//   on it since; when the same cover comes again, only those places are put back.
+// - each buffer remembers the cover last written into it whole and the cells drawn
+//   on since; when the same cover comes again, only those cells are put back.
+// The cells are squares of 4 x 4 pixels, a high-resolution pixel of the machine
+// (a low-resolution one is 2 x 2 cells): a frame's squares mark a cell each in a
+// grid of bytes, and putting back, comparing and telling what changed walk that
+// grid a row of cells at a time, each run of marked cells with one copy or
+// comparison a pixel row.
 #include "frontends/common/drawing.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -30,20 +37,31 @@ struct Cover {
     bool operator==(const Cover&) const = default;
 };
 
-// What a buffer holds, when known: a cover, and the places drawn on it since. Past
-// this many places, writing the cover whole costs less than putting them back.
-constexpr std::size_t MaxPlaces = 4096;
+constexpr int CellSize = 4;
 
+// The cells of a buffer, a byte each, row by row; a cell is marked (1) once
+// something was drawn on it.
+struct Cells {
+    int columns = 0;
+    int rows = 0;
+    std::vector<std::uint8_t> marks;
+
+    void resize(int width, int height)
+    {
+        columns = (width + CellSize - 1) / CellSize;
+        rows = (height + CellSize - 1) / CellSize;
+        marks.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
+    }
+    std::uint8_t* row(int r) { return marks.data() + static_cast<std::ptrdiff_t>(r) * columns; }
+    const std::uint8_t* row(int r) const { return marks.data() + static_cast<std::ptrdiff_t>(r) * columns; }
+    void clear() { std::fill(marks.begin(), marks.end(), 0); }
+};
+
+// What a buffer holds, when known: a cover, and the cells drawn on since.
 struct Contents {
     bool known = false;
     Cover cover;
-    std::vector<raster::Rect> drawnOver;
-
-    void forget()
-    {
-        known = false;
-        drawnOver.clear();
-    }
+    Cells drawnOver;
 };
 
 struct Drawing {
@@ -87,7 +105,33 @@ void writeCover(raster::Image& buffer, const Cover& cover, const raster::Rect& p
     }
 }
 
-// Writes the pending cover into the hidden buffer: only where it was drawn on, when
+// The pixels of cells first to last - 1 of cell row `row`, clipped to the image.
+raster::Rect cellsPlace(const raster::Image& image, int row, int first, int last)
+{
+    return raster::Rect{first * CellSize, row * CellSize, std::min(last * CellSize, image.width),
+                        std::min((row + 1) * CellSize, image.height)};
+}
+
+// Calls `run(first, last)` for each run of cells of the row marked in either grid.
+template <typename Run>
+void forEachMarkedRun(const Cells& cells, const Cells& also, int row, Run run)
+{
+    const std::uint8_t* marks = cells.row(row);
+    const std::uint8_t* more = also.row(row);
+    for (int column = 0; column < cells.columns;) {
+        if ((marks[column] | more[column]) == 0) {
+            ++column;
+            continue;
+        }
+        const int first = column;
+        while (column < cells.columns && (marks[column] | more[column]) != 0) {
+            ++column;
+        }
+        run(first, column);
+    }
+}
+
+// Writes the pending cover into the hidden buffer: only in the cells drawn on, when
 // the buffer holds that cover already.
 void settleCover()
 {
@@ -97,8 +141,10 @@ void settleCover()
     }
     Contents& contents = d.hiddenContents;
     if (contents.known && contents.cover == d.pendingCover) {
-        for (const raster::Rect& place : contents.drawnOver) {
-            writeCover(d.hidden, d.pendingCover, place);
+        for (int row = 0; row < contents.drawnOver.rows; ++row) {
+            forEachMarkedRun(contents.drawnOver, contents.drawnOver, row, [&](int first, int last) {
+                writeCover(d.hidden, d.pendingCover, cellsPlace(d.hidden, row, first, last));
+            });
         }
     } else {
         writeCover(d.hidden, d.pendingCover, raster::Rect{0, 0, d.hidden.width, d.hidden.height});
@@ -117,25 +163,28 @@ void coverWith(const Cover& cover)
 
 void noteDrawnOver(const raster::Rect& place)
 {
-    Contents& contents = drawingState().hiddenContents;
-    if (!contents.known) {
+    Drawing& d = drawingState();
+    Cells& cells = d.hiddenContents.drawnOver;
+    const int left = std::max(place.left, 0);
+    const int right = std::min(place.right, d.hidden.width);
+    const int top = std::max(place.top, 0);
+    const int bottom = std::min(place.bottom, d.hidden.height);
+    if (!d.hiddenContents.known || left >= right || top >= bottom) {
         return;
     }
-    if (contents.drawnOver.size() >= MaxPlaces) {
-        contents.forget();
-        return;
+    for (int row = top / CellSize; row <= (bottom - 1) / CellSize; ++row) {
+        std::uint8_t* marks = cells.row(row);
+        std::fill(marks + left / CellSize, marks + (right - 1) / CellSize + 1, std::uint8_t{1});
     }
-    contents.drawnOver.push_back(place);
 }
 
 bool samePixels(const raster::Image& a, const raster::Image& b, const raster::Rect& place)
 {
-    const int left = std::max(place.left, 0);
-    const int right = std::min(place.right, a.width);
-    for (int y = std::max(place.top, 0); y < std::min(place.bottom, a.height); ++y) {
-        const auto row = static_cast<std::ptrdiff_t>(y) * a.width;
-        if (left < right && !std::equal(a.pixels.begin() + row + left, a.pixels.begin() + row + right,
-                                        b.pixels.begin() + row + left)) {
+    const auto width = static_cast<std::size_t>(place.right - place.left) * sizeof(std::uint32_t);
+    for (int y = place.top; y < place.bottom; ++y) {
+        const auto at = static_cast<std::size_t>(y) * static_cast<std::size_t>(a.width) +
+                        static_cast<std::size_t>(place.left);
+        if (std::memcmp(a.pixels.data() + at, b.pixels.data() + at, width) != 0) {
             return false;
         }
     }
@@ -144,7 +193,9 @@ bool samePixels(const raster::Image& a, const raster::Image& b, const raster::Re
 
 // What differs between the hidden buffer, about to be shown, and the picture shown
 // now: each buffer is its cover but where it was drawn on, so with the same cover
-// they can differ only in those places.
+// they can differ only in the cells drawn on in either. A run of such cells whose
+// pixels are all the same is passed over whole; in one that differs, each run of
+// cells that differ is one place.
 void noteChangedPlaces()
 {
     Drawing& d = drawingState();
@@ -155,12 +206,23 @@ void noteChangedPlaces()
         d.changed.push_back(raster::Rect{0, 0, d.hidden.width, d.hidden.height});
         return;
     }
-    for (const std::vector<raster::Rect>* places : {&next.drawnOver, &now.drawnOver}) {
-        for (const raster::Rect& place : *places) {
-            if (!samePixels(d.hidden, d.shown, place)) {
-                d.changed.push_back(place);
+    for (int row = 0; row < next.drawnOver.rows; ++row) {
+        forEachMarkedRun(next.drawnOver, now.drawnOver, row, [&](int first, int last) {
+            if (samePixels(d.hidden, d.shown, cellsPlace(d.hidden, row, first, last))) {
+                return;
             }
-        }
+            std::optional<int> changedFrom;
+            for (int column = first; column <= last; ++column) {
+                const bool differs =
+                    column < last && !samePixels(d.hidden, d.shown, cellsPlace(d.hidden, row, column, column + 1));
+                if (differs && !changedFrom) {
+                    changedFrom = column;
+                } else if (!differs && changedFrom) {
+                    d.changed.push_back(cellsPlace(d.hidden, row, *changedFrom, column));
+                    changedFrom.reset();
+                }
+            }
+        });
     }
 }
 
@@ -179,8 +241,10 @@ void resizeHiddenBuffer(int width, int height)
     Drawing& d = drawingState();
     d.hidden = raster::makeImage(width, height, raster::Opaque);
     d.shown = raster::makeImage(width, height, raster::Opaque);
-    d.hiddenContents.forget();
-    d.shownContents.forget();
+    for (Contents* contents : {&d.hiddenContents, &d.shownContents}) {
+        contents->known = false;
+        contents->drawnOver.resize(width, height);
+    }
     d.coverPending = false;
 }
 
@@ -239,7 +303,7 @@ void fillSprite(Sprite sprite, std::uint32_t rgb)
     Drawing& d = drawingState();
     for (Contents* contents : {&d.hiddenContents, &d.shownContents}) {
         if (contents->cover.sprite == sprite) {
-            contents->forget();
+            contents->known = false;
         }
     }
     raster::fill(*image, raster::Opaque | rgb);

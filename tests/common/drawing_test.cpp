@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "frontends/common/drawing.h"
@@ -257,17 +258,26 @@ TEST(DrawingScreen, EveryFrameHoldsWhatWasDrawnAlthoughBuffersAreReused)
     }
 }
 
-// Where the picture changes from one flip to the next: nothing of a frame drawn as
-// the one before, the places of the squares that moved, the whole screen for a new
-// cover (and at the first flip, with nothing known of what the screen showed).
-TEST(DrawingScreen, ChangedPlacesAreWhereThePictureChanged)
+// Where the picture changes from one flip to the next, in cells of 4 x 4 pixels (a
+// high-resolution pixel of the machine): nothing of a frame drawn as the one before;
+// the cells of the squares that moved, a run of neighbouring cells in a row as one
+// place; the whole cell where less of it was drawn; the whole screen for a new cover
+// (and at the first flip, with nothing known of what the screen showed).
+TEST(DrawingScreen, ChangedPlacesAreTheCellsWhereThePictureChanged)
 {
-    const Scene s = freshScene();
-    const auto frame = [&s](Sprite cover, std::vector<std::pair<int, int>> squares) {
+    drawing::releaseAll();
+    drawing::resizeHiddenBuffer(18, 8); // four whole cells and a cut one a row
+    const Sprite splash = spriteOf(pattern(18, 8, 4));
+    const Sprite other = spriteOf(pattern(18, 8, 5));
+    const Sprite square = createSprite(4, 4);
+    fillSprite(square, 0xFFFFFF);
+    const Sprite dot = createSprite(2, 2);
+    fillSprite(dot, 0xFFFFFF);
+    const auto frame = [&](Sprite cover, std::vector<std::tuple<Sprite, int, int>> draws) {
         clearScreen(0);
         drawSprite(cover, 0, 0);
-        for (const auto& [x, y] : squares) {
-            drawSprite(s.square, x, y);
+        for (const auto& [sprite, x, y] : draws) {
+            drawSprite(sprite, x, y);
         }
         drawing::flipBuffers();
         std::vector<std::array<int, 4>> places;
@@ -278,12 +288,22 @@ TEST(DrawingScreen, ChangedPlacesAreWhereThePictureChanged)
         return places;
     };
     using Places = std::vector<std::array<int, 4>>;
-    const Places whole = {{0, 0, Width, Height}};
+    const Places whole = {{0, 0, 18, 8}};
 
-    EXPECT_EQ(frame(s.screen, {{0, 0}, {2, 2}}), whole) << "the first flip";
-    EXPECT_EQ(frame(s.screen, {{0, 0}, {2, 2}}), Places{}) << "the same frame, on the other buffer";
-    EXPECT_EQ(frame(s.screen, {{0, 0}, {4, 1}}), (Places{{2, 2, 4, 4}, {4, 1, 6, 3}})) << "a square moved";
-    EXPECT_EQ(frame(s.larger, {{0, 0}, {4, 1}}), whole) << "another cover";
+    EXPECT_EQ(frame(splash, {{square, 0, 0}, {square, 8, 4}}), whole) << "the first flip";
+    EXPECT_EQ(frame(splash, {{square, 0, 0}, {square, 8, 4}}), Places{}) << "the same frame, on the other buffer";
+    EXPECT_EQ(frame(splash, {{square, 0, 0}, {square, 12, 0}}), (Places{{8, 4, 12, 8}, {12, 0, 16, 4}}))
+        << "a square moved";
+    EXPECT_EQ(frame(splash, {{square, 0, 0}, {square, 12, 0}, {square, 4, 4}, {square, 8, 4}, {square, 16, 4}}),
+              (Places{{4, 4, 12, 8}, {16, 4, 18, 8}}))
+        << "two squares side by side, one in the cut cell";
+    EXPECT_EQ(frame(splash, {{dot, 1, 1}, {square, 12, 0}, {square, 4, 4}, {square, 8, 4}, {square, 16, 4}}),
+              (Places{{0, 0, 4, 4}}))
+        << "less of a cell drawn";
+    EXPECT_EQ(frame(splash, {{square, 2, 2}}),
+              (Places{{0, 0, 8, 4}, {0, 4, 12, 8}, {12, 0, 16, 4}, {16, 4, 18, 8}}))
+        << "one square over four cells, the others gone, each row's run of changed cells one place";
+    EXPECT_EQ(frame(other, {{square, 2, 2}}), whole) << "another cover";
 }
 
 } // namespace
