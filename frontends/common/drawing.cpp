@@ -7,12 +7,14 @@
 //   something is drawn on it or the buffer is read or flipped, so only the last one
 //   is written;
 // - each buffer remembers the cover last written into it whole and the cells drawn
-//   on since; when the same cover comes again, only those cells are put back.
+//   on since; when the same cover comes again, those cells still hold the frame
+//   before's squares, and only those that no square of this frame covers whole are
+//   put back, once the buffer is read or flipped (a square that comes again where it
+//   was is not written twice, nor its cell put back in between).
 // The cells are squares of 4 x 4 pixels, a high-resolution pixel of the machine
 // (a low-resolution one is 2 x 2 cells): a frame's squares mark a cell each in a
 // grid of bytes, and putting back, comparing and telling what changed walk that
-// grid a row of cells at a time, each run of marked cells with one copy or
-// comparison a pixel row.
+// grid a row of cells at a time.
 #include "frontends/common/drawing.h"
 
 #include <algorithm>
@@ -69,6 +71,9 @@ struct Drawing {
     raster::Image shown;
     Contents hiddenContents;
     Contents shownContents;
+    // Cells of the hidden buffer that hold an earlier frame's drawing over its cover
+    // and are still to be put back, unless this frame covers them whole.
+    Cells stale;
     std::vector<raster::Rect> changed; // by the last flip
     bool coverPending = false;
     Cover pendingCover;
@@ -112,27 +117,41 @@ raster::Rect cellsPlace(const raster::Image& image, int row, int first, int last
                         std::min((row + 1) * CellSize, image.height)};
 }
 
+// Whether none of the eight cells from `marks` and `more` on is marked.
+bool noneOfEight(const std::uint8_t* marks, const std::uint8_t* more)
+{
+    std::uint64_t some = 0;
+    std::uint64_t others = 0;
+    std::memcpy(&some, marks, sizeof some);
+    std::memcpy(&others, more, sizeof others);
+    return (some | others) == 0;
+}
+
 // Calls `run(first, last)` for each run of cells of the row marked in either grid.
+// Most of a row is the cover: unmarked cells are passed over eight at a time.
 template <typename Run>
 void forEachMarkedRun(const Cells& cells, const Cells& also, int row, Run run)
 {
     const std::uint8_t* marks = cells.row(row);
     const std::uint8_t* more = also.row(row);
+    const auto marked = [&](int column) { return (marks[column] | more[column]) != 0; };
     for (int column = 0; column < cells.columns;) {
-        if ((marks[column] | more[column]) == 0) {
+        if (column + 8 <= cells.columns && noneOfEight(marks + column, more + column)) {
+            column += 8;
+        } else if (!marked(column)) {
             ++column;
-            continue;
+        } else {
+            const int first = column;
+            while (column < cells.columns && marked(column)) {
+                ++column;
+            }
+            run(first, column);
         }
-        const int first = column;
-        while (column < cells.columns && (marks[column] | more[column]) != 0) {
-            ++column;
-        }
-        run(first, column);
     }
 }
 
-// Writes the pending cover into the hidden buffer: only in the cells drawn on, when
-// the buffer holds that cover already.
+// Writes the pending cover into the hidden buffer. Where the buffer holds that cover
+// already, nothing is written: the cells drawn on since become stale.
 void settleCover()
 {
     Drawing& d = drawingState();
@@ -141,18 +160,29 @@ void settleCover()
     }
     Contents& contents = d.hiddenContents;
     if (contents.known && contents.cover == d.pendingCover) {
-        for (int row = 0; row < contents.drawnOver.rows; ++row) {
-            forEachMarkedRun(contents.drawnOver, contents.drawnOver, row, [&](int first, int last) {
-                writeCover(d.hidden, d.pendingCover, cellsPlace(d.hidden, row, first, last));
-            });
+        for (std::size_t cell = 0; cell < d.stale.marks.size(); ++cell) {
+            d.stale.marks[cell] |= contents.drawnOver.marks[cell];
         }
     } else {
         writeCover(d.hidden, d.pendingCover, raster::Rect{0, 0, d.hidden.width, d.hidden.height});
+        d.stale.clear();
     }
     contents.known = true;
     contents.cover = d.pendingCover;
     contents.drawnOver.clear();
     d.coverPending = false;
+}
+
+// Puts the cover back in every stale cell.
+void putBackStale()
+{
+    Drawing& d = drawingState();
+    for (int row = 0; row < d.stale.rows; ++row) {
+        forEachMarkedRun(d.stale, d.stale, row, [&](int first, int last) {
+            writeCover(d.hidden, d.hiddenContents.cover, cellsPlace(d.hidden, row, first, last));
+        });
+    }
+    d.stale.clear();
 }
 
 void coverWith(const Cover& cover)
@@ -161,10 +191,12 @@ void coverWith(const Cover& cover)
     drawingState().pendingCover = cover;
 }
 
-void noteDrawnOver(const raster::Rect& place)
+// Before a sprite is drawn at `place` on the hidden buffer: a stale cell that it
+// covers whole is simply drawn over; one it covers in part gets its cover back first.
+// Then every cell it touches is marked drawn on.
+void drawOn(const raster::Rect& place)
 {
     Drawing& d = drawingState();
-    Cells& cells = d.hiddenContents.drawnOver;
     const int left = std::max(place.left, 0);
     const int right = std::min(place.right, d.hidden.width);
     const int top = std::max(place.top, 0);
@@ -173,18 +205,27 @@ void noteDrawnOver(const raster::Rect& place)
         return;
     }
     for (int row = top / CellSize; row <= (bottom - 1) / CellSize; ++row) {
-        std::uint8_t* marks = cells.row(row);
-        std::fill(marks + left / CellSize, marks + (right - 1) / CellSize + 1, std::uint8_t{1});
+        std::uint8_t* stale = d.stale.row(row);
+        std::uint8_t* marks = d.hiddenContents.drawnOver.row(row);
+        for (int column = left / CellSize; column <= (right - 1) / CellSize; ++column) {
+            if (stale[column] != 0) {
+                const raster::Rect cell = cellsPlace(d.hidden, row, column, column + 1);
+                if (cell.left < left || cell.right > right || cell.top < top || cell.bottom > bottom) {
+                    writeCover(d.hidden, d.hiddenContents.cover, cell);
+                }
+                stale[column] = 0;
+            }
+            marks[column] = 1;
+        }
     }
 }
 
 bool samePixels(const raster::Image& a, const raster::Image& b, const raster::Rect& place)
 {
-    const auto width = static_cast<std::size_t>(place.right - place.left) * sizeof(std::uint32_t);
     for (int y = place.top; y < place.bottom; ++y) {
         const auto at = static_cast<std::size_t>(y) * static_cast<std::size_t>(a.width) +
                         static_cast<std::size_t>(place.left);
-        if (std::memcmp(a.pixels.data() + at, b.pixels.data() + at, width) != 0) {
+        if (!raster::samePixels(a.pixels.data() + at, b.pixels.data() + at, place.right - place.left)) {
             return false;
         }
     }
@@ -245,12 +286,14 @@ void resizeHiddenBuffer(int width, int height)
         contents->known = false;
         contents->drawnOver.resize(width, height);
     }
+    d.stale.resize(width, height);
     d.coverPending = false;
 }
 
 const raster::Image& hiddenBuffer()
 {
     settleCover();
+    putBackStale();
     return drawingState().hidden;
 }
 
@@ -262,6 +305,7 @@ const raster::Image& shownPicture()
 const raster::Image& flipBuffers()
 {
     settleCover();
+    putBackStale();
     noteChangedPlaces();
     Drawing& d = drawingState();
     std::swap(d.hidden, d.shown);
@@ -300,6 +344,7 @@ void fillSprite(Sprite sprite, std::uint32_t rgb)
     // A pending cover of this sprite is written as it was drawn; a buffer that holds
     // it can no longer have it put back from the sprite.
     settleCover();
+    putBackStale();
     Drawing& d = drawingState();
     for (Contents* contents : {&d.hiddenContents, &d.shownContents}) {
         if (contents->cover.sprite == sprite) {
@@ -330,8 +375,8 @@ void drawSprite(Sprite sprite, int x, int y)
         return;
     }
     settleCover();
+    drawOn(raster::Rect{x, y, x + image->width, y + image->height});
     raster::blit(drawingState().hidden, *image, x, y);
-    noteDrawnOver(raster::Rect{x, y, x + image->width, y + image->height});
 }
 
 } // namespace toolkit

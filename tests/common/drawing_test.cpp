@@ -187,18 +187,20 @@ TEST(DrawingScreen, EveryFrameHoldsWhatWasDrawnAlthoughBuffersAreReused)
     const Scene s = freshScene();
     const Sprite dot = createSprite(1, 1);
     fillSprite(dot, 0x0000FF);
+    const Sprite block = createSprite(4, 4); // a cell of the drawing screen, whole
+    fillSprite(block, 0xFFFF00);
     const Sprite plain = createSprite(Width, Height);
     fillSprite(plain, 0xFF0000);
 
     // Each frame: what comes before it, the cover, then squares at these places, or
-    // dots when `dots`.
+    // dots or blocks.
     struct Frame {
         std::string name;
         std::function<void()> before;
         std::function<void()> cover;
         std::function<void(raster::Image&)> expectCover;
         std::vector<std::pair<int, int>> places;
-        bool dots = false;
+        int side = 2; // of the squares: 1, dots; 4, blocks
     };
     const auto picture = [](Sprite sprite, int x, int y) {
         return [=] { drawSprite(sprite, x, y); };
@@ -235,10 +237,22 @@ TEST(DrawingScreen, EveryFrameHoldsWhatWasDrawnAlthoughBuffersAreReused)
         {"the sprite filled anew between two frames", [&] { fillSprite(plain, 0x0000FF); }, picture(plain, 0, 0),
          expectPicture(plainBlue, 0, 0), {{3, 1}}},
         {"dots everywhere, past what is put back", nothing, picture(s.screen, 0, 0),
-         expectPicture(s.screenPicture, 0, 0), everywhere, true},
+         expectPicture(s.screenPicture, 0, 0), everywhere, 1},
         {"splash", nothing, picture(s.screen, 0, 0), expectPicture(s.screenPicture, 0, 0), {{1, 0}}},
         {"splash after the dots", nothing, picture(s.screen, 0, 0), expectPicture(s.screenPicture, 0, 0), {{2, 1}}},
         {"splash, last", nothing, picture(s.screen, 0, 0), expectPicture(s.screenPicture, 0, 0), {}},
+        {"blocks, one on a whole cell", nothing, picture(s.screen, 0, 0), expectPicture(s.screenPicture, 0, 0),
+         {{0, 0}, {3, 1}}, 4},
+        {"the same blocks, drawn over what they left", nothing, picture(s.screen, 0, 0),
+         expectPicture(s.screenPicture, 0, 0), {{0, 0}, {3, 1}}, 4},
+        {"a block covering the cut cell whole, one moved off a whole cell", nothing, picture(s.screen, 0, 0),
+         expectPicture(s.screenPicture, 0, 0), {{2, 0}, {-1, -1}}, 4},
+        {"the block over the cut cell again, squares where the others were", nothing, picture(s.screen, 0, 0),
+         expectPicture(s.screenPicture, 0, 0), {{2, 0}, {0, 0}}, 4},
+        {"squares in part over the blocks' cells", nothing, picture(s.screen, 0, 0),
+         expectPicture(s.screenPicture, 0, 0), {{1, 1}, {4, 2}}},
+        {"the splash over squares drawn before it, then a block", [&] { drawSprite(s.square, 0, 0); },
+         picture(s.screen, 0, 0), expectPicture(s.screenPicture, 0, 0), {{2, 0}}, 4},
     };
     raster::Image before = raster::colours(drawing::shownPicture());
     for (const Frame& frame : frames) {
@@ -248,8 +262,12 @@ TEST(DrawingScreen, EveryFrameHoldsWhatWasDrawnAlthoughBuffersAreReused)
         raster::Image expected = raster::makeImage(Width, Height);
         frame.expectCover(expected);
         for (const auto& [x, y] : frame.places) {
-            drawSprite(frame.dots ? dot : s.square, x, y);
-            raster::blit(expected, frame.dots ? filled(1, 1, 0x0000FF) : filled(2, 2, 0x00FF00), x, y);
+            drawSprite(frame.side == 1 ? dot : frame.side == 4 ? block : s.square, x, y);
+            raster::blit(expected,
+                         frame.side == 1   ? filled(1, 1, 0x0000FF)
+                         : frame.side == 4 ? filled(4, 4, 0xFFFF00)
+                                           : filled(2, 2, 0x00FF00),
+                         x, y);
         }
         const raster::Image shown = raster::colours(drawing::flipBuffers());
         EXPECT_EQ(shown.pixels, expected.pixels) << frame.name;
