@@ -5,19 +5,21 @@
 // tone goes on while the window is in the background. Without an audio device every
 // call is without effect.
 //
-// The output's buffer: OpenAL Soft hands the sound server four periods of 256
-// frames (about 23 ms at 44.1 kHz) rather than its three of 1024 (70 ms), so that a
-// tone follows the picture it belongs to within a refresh; four, not three, keep
-// the tone whole while another program keeps a core busy. OpenAL Soft takes the
-// output's periods from its configuration alone, read once as the first device
-// opens: the emulator hands it theirs there, unless the user names a configuration
-// of their own (ALSOFT_CONF), which is then taken whole.
+// The output's buffer: OpenAL Soft mixes in periods of 256 frames, four of them, of
+// which its PulseAudio output keeps three in the server (17 ms at 44.1 kHz), rather
+// than in its own 1024-frame periods: a tone then follows the picture it belongs to
+// within a refresh. Most of a key's way to its tone is the wait for the next slice
+// (up to a frame); a shorter buffer would gain little there and leave a late mixer
+// less slack. OpenAL Soft takes the periods from its configuration alone, read once
+// as the first device opens: the emulator hands it one there, unless the user names
+// a configuration of their own (ALSOFT_CONF), which is then taken whole.
 //
-// The output rests while nothing sounds: with no tone for a whole second, the device
-// is paused, so neither OpenAL Soft's mixer nor the sound server works on silence
-// (with periods this short, that would cost the server more than the emulator's
-// whole frame). A tone request wakes it at once: the source starts before the
-// output does, so the output's first period already holds the tone.
+// The output rests while nothing sounds: a second or two after the last tone, the
+// device is paused, so neither OpenAL Soft's mixer nor the sound server works on
+// silence (with periods this short, each would wake 172 times a second for it). A
+// tone request wakes it at once: the source starts before the output does, so the
+// output's first period already holds the tone, and a resumed output starts with an
+// empty buffer, so that tone is if anything earlier than one in a running output.
 //
 // A mono tone is stored as stereo, the same samples on both sides. OpenAL pans a
 // mono source to the centre of a stereo output, 4.5 dB down on each side; the two
