@@ -65,6 +65,9 @@ void ScreenWidget::paintChanges()
 {
     const QRegion changes = unpainted.isEmpty() ? QRegion(0, 0, 1, 1) : unpainted;
     unpainted = QRegion();
+    if (onWidget.size() == size() && windowSystem().putPicture(*this, onWidget, changes)) {
+        return;
+    }
     if (!paintOnBackingStore(changes)) {
         repaint(changes);
     }
