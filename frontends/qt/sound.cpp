@@ -15,7 +15,7 @@
 // a configuration of their own (ALSOFT_CONF), which is then taken whole.
 //
 // The output rests while nothing sounds: a second or two after the last tone, the
-// device is paused, so neither OpenAL Soft's mixer nor the sound server works on
+// device is paused (unless it writes a file), so neither OpenAL Soft's mixer nor the sound server works on
 // silence (with periods this short, each would wake 172 times a second for it). A
 // tone request wakes it at once: the source starts before the output does, so the
 // output's first period already holds the tone, and a resumed output starts with an
@@ -184,7 +184,11 @@ void startSound()
         return;
     }
     alDistanceModel(AL_NONE); // no distance model: the level is the volume alone
-    if (alcIsExtensionPresent(sound.device, "ALC_SOFT_pause_device") == ALC_TRUE &&
+    // OpenAL Soft's file writer records in real time and is no output to spare; its
+    // 1.19 release would also write the samples after a pause over its file's header.
+    const char* name = alcGetString(sound.device, ALC_ALL_DEVICES_SPECIFIER);
+    const bool writesFile = name != nullptr && std::string_view(name) == "Wave File Writer";
+    if (!writesFile && alcIsExtensionPresent(sound.device, "ALC_SOFT_pause_device") == ALC_TRUE &&
         QCoreApplication::instance() != nullptr) {
         sound.restCheck = std::make_unique<QTimer>();
         sound.restCheck->setInterval(RestCheckMilliseconds);
