@@ -13,12 +13,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
 #include <QWindow>
-#include <qpa/qplatformnativeinterface.h>
 
 #include <cstring>
 
