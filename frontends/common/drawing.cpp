@@ -6,11 +6,20 @@
 // - a cover (a clear, or a sprite over the whole buffer) is written only once
 //   something is drawn on it or the buffer is read or flipped, so only the last one
 //   is written;
-// - each buffer remembers the cover last written into it whole and the places drawn
-//   on it since; when the same cover comes again, only those places are put back.
+// - each buffer remembers the cover last written into it whole and the cells drawn
+//   on since; when the same cover comes again, those cells still hold the frame
+//   before's squares, and only those that no square of this frame covers whole are
+//   put back, once the buffer is read or flipped (a square that comes again where it
+//   was is not written twice, nor its cell put back in between).
+// The cells are squares of 4 x 4 pixels, a high-resolution pixel of the machine
+// (a low-resolution one is 2 x 2 cells): a frame's squares mark a cell each in a
+// grid of bytes, and putting back, comparing and telling what changed walk that
+// grid a row of cells at a time.
 #include "frontends/common/drawing.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -30,20 +39,31 @@ struct Cover {
     bool operator==(const Cover&) const = default;
 };
 
-// What a buffer holds, when known: a cover, and the places drawn on it since. Past
-// this many places, writing the cover whole costs less than putting them back.
-constexpr std::size_t MaxPlaces = 4096;
+constexpr int CellSize = 4;
 
+// The cells of a buffer, a byte each, row by row; a cell is marked (1) once
+// something was drawn on it.
+struct Cells {
+    int columns = 0;
+    int rows = 0;
+    std::vector<std::uint8_t> marks;
+
+    void resize(int width, int height)
+    {
+        columns = (width + CellSize - 1) / CellSize;
+        rows = (height + CellSize - 1) / CellSize;
+        marks.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
+    }
+    std::uint8_t* row(int r) { return marks.data() + static_cast<std::ptrdiff_t>(r) * columns; }
+    const std::uint8_t* row(int r) const { return marks.data() + static_cast<std::ptrdiff_t>(r) * columns; }
+    void clear() { std::fill(marks.begin(), marks.end(), 0); }
+};
+
+// What a buffer holds, when known: a cover, and the cells drawn on since.
 struct Contents {
     bool known = false;
     Cover cover;
-    std::vector<raster::Rect> drawnOver;
-
-    void forget()
-    {
-        known = false;
-        drawnOver.clear();
-    }
+    Cells drawnOver;
 };
 
 struct Drawing {
@@ -51,6 +71,9 @@ struct Drawing {
     raster::Image shown;
     Contents hiddenContents;
     Contents shownContents;
+    // Cells of the hidden buffer that hold an earlier frame's drawing over its cover
+    // and are still to be put back, unless this frame covers them whole.
+    Cells stale;
     std::vector<raster::Rect> changed; // by the last flip
     bool coverPending = false;
     Cover pendingCover;
@@ -87,8 +110,48 @@ void writeCover(raster::Image& buffer, const Cover& cover, const raster::Rect& p
     }
 }
 
-// Writes the pending cover into the hidden buffer: only where it was drawn on, when
-// the buffer holds that cover already.
+// The pixels of cells first to last - 1 of cell row `row`, clipped to the image.
+raster::Rect cellsPlace(const raster::Image& image, int row, int first, int last)
+{
+    return raster::Rect{first * CellSize, row * CellSize, std::min(last * CellSize, image.width),
+                        std::min((row + 1) * CellSize, image.height)};
+}
+
+// Whether none of the eight cells from `marks` and `more` on is marked.
+bool noneOfEight(const std::uint8_t* marks, const std::uint8_t* more)
+{
+    std::uint64_t some = 0;
+    std::uint64_t others = 0;
+    std::memcpy(&some, marks, sizeof some);
+    std::memcpy(&others, more, sizeof others);
+    return (some | others) == 0;
+}
+
+// Calls `run(first, last)` for each run of cells of the row marked in either grid.
+// Most of a row is the cover: unmarked cells are passed over eight at a time.
+template <typename Run>
+void forEachMarkedRun(const Cells& cells, const Cells& also, int row, Run run)
+{
+    const std::uint8_t* marks = cells.row(row);
+    const std::uint8_t* more = also.row(row);
+    const auto marked = [&](int column) { return (marks[column] | more[column]) != 0; };
+    for (int column = 0; column < cells.columns;) {
+        if (column + 8 <= cells.columns && noneOfEight(marks + column, more + column)) {
+            column += 8;
+        } else if (!marked(column)) {
+            ++column;
+        } else {
+            const int first = column;
+            while (column < cells.columns && marked(column)) {
+                ++column;
+            }
+            run(first, column);
+        }
+    }
+}
+
+// Writes the pending cover into the hidden buffer. Where the buffer holds that cover
+// already, nothing is written: the cells drawn on since become stale.
 void settleCover()
 {
     Drawing& d = drawingState();
@@ -97,16 +160,29 @@ void settleCover()
     }
     Contents& contents = d.hiddenContents;
     if (contents.known && contents.cover == d.pendingCover) {
-        for (const raster::Rect& place : contents.drawnOver) {
-            writeCover(d.hidden, d.pendingCover, place);
+        for (std::size_t cell = 0; cell < d.stale.marks.size(); ++cell) {
+            d.stale.marks[cell] |= contents.drawnOver.marks[cell];
         }
     } else {
         writeCover(d.hidden, d.pendingCover, raster::Rect{0, 0, d.hidden.width, d.hidden.height});
+        d.stale.clear();
     }
     contents.known = true;
     contents.cover = d.pendingCover;
     contents.drawnOver.clear();
     d.coverPending = false;
+}
+
+// Puts the cover back in every stale cell.
+void putBackStale()
+{
+    Drawing& d = drawingState();
+    for (int row = 0; row < d.stale.rows; ++row) {
+        forEachMarkedRun(d.stale, d.stale, row, [&](int first, int last) {
+            writeCover(d.hidden, d.hiddenContents.cover, cellsPlace(d.hidden, row, first, last));
+        });
+    }
+    d.stale.clear();
 }
 
 void coverWith(const Cover& cover)
@@ -115,27 +191,41 @@ void coverWith(const Cover& cover)
     drawingState().pendingCover = cover;
 }
 
-void noteDrawnOver(const raster::Rect& place)
+// Before a sprite is drawn at `place` on the hidden buffer: a stale cell that it
+// covers whole is simply drawn over; one it covers in part gets its cover back first.
+// Then every cell it touches is marked drawn on.
+void drawOn(const raster::Rect& place)
 {
-    Contents& contents = drawingState().hiddenContents;
-    if (!contents.known) {
+    Drawing& d = drawingState();
+    const int left = std::max(place.left, 0);
+    const int right = std::min(place.right, d.hidden.width);
+    const int top = std::max(place.top, 0);
+    const int bottom = std::min(place.bottom, d.hidden.height);
+    if (!d.hiddenContents.known || left >= right || top >= bottom) {
         return;
     }
-    if (contents.drawnOver.size() >= MaxPlaces) {
-        contents.forget();
-        return;
+    for (int row = top / CellSize; row <= (bottom - 1) / CellSize; ++row) {
+        std::uint8_t* stale = d.stale.row(row);
+        std::uint8_t* marks = d.hiddenContents.drawnOver.row(row);
+        for (int column = left / CellSize; column <= (right - 1) / CellSize; ++column) {
+            if (stale[column] != 0) {
+                const raster::Rect cell = cellsPlace(d.hidden, row, column, column + 1);
+                if (cell.left < left || cell.right > right || cell.top < top || cell.bottom > bottom) {
+                    writeCover(d.hidden, d.hiddenContents.cover, cell);
+                }
+                stale[column] = 0;
+            }
+            marks[column] = 1;
+        }
     }
-    contents.drawnOver.push_back(place);
 }
 
 bool samePixels(const raster::Image& a, const raster::Image& b, const raster::Rect& place)
 {
-    const int left = std::max(place.left, 0);
-    const int right = std::min(place.right, a.width);
-    for (int y = std::max(place.top, 0); y < std::min(place.bottom, a.height); ++y) {
-        const auto row = static_cast<std::ptrdiff_t>(y) * a.width;
-        if (left < right && !std::equal(a.pixels.begin() + row + left, a.pixels.begin() + row + right,
-                                        b.pixels.begin() + row + left)) {
+    for (int y = place.top; y < place.bottom; ++y) {
+        const auto at = static_cast<std::size_t>(y) * static_cast<std::size_t>(a.width) +
+                        static_cast<std::size_t>(place.left);
+        if (!raster::samePixels(a.pixels.data() + at, b.pixels.data() + at, place.right - place.left)) {
             return false;
         }
     }
@@ -144,7 +234,9 @@ bool samePixels(const raster::Image& a, const raster::Image& b, const raster::Re
 
 // What differs between the hidden buffer, about to be shown, and the picture shown
 // now: each buffer is its cover but where it was drawn on, so with the same cover
-// they can differ only in those places.
+// they can differ only in the cells drawn on in either. A run of such cells whose
+// pixels are all the same is passed over whole; in one that differs, each run of
+// cells that differ is one place.
 void noteChangedPlaces()
 {
     Drawing& d = drawingState();
@@ -155,12 +247,23 @@ void noteChangedPlaces()
         d.changed.push_back(raster::Rect{0, 0, d.hidden.width, d.hidden.height});
         return;
     }
-    for (const std::vector<raster::Rect>* places : {&next.drawnOver, &now.drawnOver}) {
-        for (const raster::Rect& place : *places) {
-            if (!samePixels(d.hidden, d.shown, place)) {
-                d.changed.push_back(place);
+    for (int row = 0; row < next.drawnOver.rows; ++row) {
+        forEachMarkedRun(next.drawnOver, now.drawnOver, row, [&](int first, int last) {
+            if (samePixels(d.hidden, d.shown, cellsPlace(d.hidden, row, first, last))) {
+                return;
             }
-        }
+            std::optional<int> changedFrom;
+            for (int column = first; column <= last; ++column) {
+                const bool differs =
+                    column < last && !samePixels(d.hidden, d.shown, cellsPlace(d.hidden, row, column, column + 1));
+                if (differs && !changedFrom) {
+                    changedFrom = column;
+                } else if (!differs && changedFrom) {
+                    d.changed.push_back(cellsPlace(d.hidden, row, *changedFrom, column));
+                    changedFrom.reset();
+                }
+            }
+        });
     }
 }
 
@@ -179,14 +282,18 @@ void resizeHiddenBuffer(int width, int height)
     Drawing& d = drawingState();
     d.hidden = raster::makeImage(width, height, raster::Opaque);
     d.shown = raster::makeImage(width, height, raster::Opaque);
-    d.hiddenContents.forget();
-    d.shownContents.forget();
+    for (Contents* contents : {&d.hiddenContents, &d.shownContents}) {
+        contents->known = false;
+        contents->drawnOver.resize(width, height);
+    }
+    d.stale.resize(width, height);
     d.coverPending = false;
 }
 
 const raster::Image& hiddenBuffer()
 {
     settleCover();
+    putBackStale();
     return drawingState().hidden;
 }
 
@@ -198,6 +305,7 @@ const raster::Image& shownPicture()
 const raster::Image& flipBuffers()
 {
     settleCover();
+    putBackStale();
     noteChangedPlaces();
     Drawing& d = drawingState();
     std::swap(d.hidden, d.shown);
@@ -236,10 +344,11 @@ void fillSprite(Sprite sprite, std::uint32_t rgb)
     // A pending cover of this sprite is written as it was drawn; a buffer that holds
     // it can no longer have it put back from the sprite.
     settleCover();
+    putBackStale();
     Drawing& d = drawingState();
     for (Contents* contents : {&d.hiddenContents, &d.shownContents}) {
         if (contents->cover.sprite == sprite) {
-            contents->forget();
+            contents->known = false;
         }
     }
     raster::fill(*image, raster::Opaque | rgb);
@@ -266,8 +375,8 @@ void drawSprite(Sprite sprite, int x, int y)
         return;
     }
     settleCover();
+    drawOn(raster::Rect{x, y, x + image->width, y + image->height});
     raster::blit(drawingState().hidden, *image, x, y);
-    noteDrawnOver(raster::Rect{x, y, x + image->width, y + image->height});
 }
 
 } // namespace toolkit

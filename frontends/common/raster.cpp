@@ -1,6 +1,7 @@
 #include "frontends/common/raster.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace toolkit::raster {
 
@@ -15,7 +16,40 @@ std::uint32_t littleEndian(std::span<const std::uint8_t> bytes, std::size_t offs
     return value;
 }
 
+// A screen's rows are drawn and compared a few pixels at a time (a square's four or
+// eight, a cell's four): in chunks of four, each moved or compared by the compiler
+// itself as one 16-byte value, with no call of the library's memmove or memcmp.
+constexpr int Chunk = 4;
+constexpr std::size_t ChunkBytes = Chunk * sizeof(std::uint32_t);
+
+void copyPixels(std::uint32_t* to, const std::uint32_t* from, int count)
+{
+    int at = 0;
+    for (; at + Chunk <= count; at += Chunk) {
+        std::memcpy(to + at, from + at, ChunkBytes);
+    }
+    for (; at < count; ++at) {
+        to[at] = from[at];
+    }
+}
+
 } // namespace
+
+bool samePixels(const std::uint32_t* a, const std::uint32_t* b, int count)
+{
+    int at = 0;
+    for (; at + Chunk <= count; at += Chunk) {
+        if (std::memcmp(a + at, b + at, ChunkBytes) != 0) {
+            return false;
+        }
+    }
+    for (; at < count; ++at) {
+        if (a[at] != b[at]) {
+            return false;
+        }
+    }
+    return true;
+}
 
 Image makeImage(int width, int height, std::uint32_t rgb)
 {
@@ -75,8 +109,8 @@ void blit(Image& target, const Image& source, int x, int y, const Rect& place)
         return;
     }
     for (int row = top; row < bottom; ++row) {
-        const auto from = source.pixels.begin() + ((row - y) * source.width + (left - x));
-        std::copy(from, from + (right - left), target.pixels.begin() + (row * target.width + left));
+        copyPixels(target.pixels.data() + (row * target.width + left),
+                   source.pixels.data() + ((row - y) * source.width + (left - x)), right - left);
     }
 }
 

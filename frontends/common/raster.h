@@ -43,6 +43,8 @@ Image colours(const Image& image);
 void blit(Image& target, const Image& source, int x, int y);
 // Only the pixels of target within `place`.
 void blit(Image& target, const Image& source, int x, int y, const Rect& place);
+// Whether `count` pixels from `a` on are those from `b` on.
+bool samePixels(const std::uint32_t* a, const std::uint32_t* b, int count);
 // An uncompressed 24-bit BMP, rows stored bottom-up or top-down; nothing when the
 // bytes are no such image.
 std::optional<Image> decodeBmp(std::span<const std::uint8_t> bmp);

@@ -1,14 +1,16 @@
 // The drawing screen: the flip waits for a retrace of the display, swaps the two
-// buffers and paints the new frame at once where it changed, and then holds the
+// buffers and puts the new frame on at once where it changed, and then holds the
 // caller to the frame pace.
 #include "frontends/qt/screen.h"
 
+#include <QBackingStore>
 #include <QMainWindow>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QScreen>
 #include <QWindow>
+#include <cstring>
 #include <thread>
 
 #include "frontends/common/drawing.h"
@@ -34,18 +36,23 @@ QSize ScreenWidget::sizeHint() const
 
 void ScreenWidget::openFrame()
 {
-    showPicture(drawing::shownPicture());
+    front = &drawing::shownPicture();
+    onWidget = QImage();
     update();
 }
 
 bool ScreenWidget::flipPicture()
 {
-    if (front.isNull()) {
+    if (front == nullptr) {
         return false; // no screen opened
     }
-    showPicture(drawing::flipBuffers());
-    for (const raster::Rect& place : drawing::changedPlaces()) {
-        unpainted += onScreen(place);
+    front = &drawing::flipBuffers();
+    if (!fitToWidget()) {
+        for (const raster::Rect& place : drawing::changedPlaces()) {
+            const QRect area = onScreen(place);
+            stretch(area);
+            unpainted += area;
+        }
     }
     return true;
 }
@@ -56,53 +63,139 @@ bool ScreenWidget::flipPicture()
 // paces the next.
 void ScreenWidget::paintChanges()
 {
-    repaint(unpainted.isEmpty() ? QRegion(0, 0, 1, 1) : unpainted);
+    const QRegion changes = unpainted.isEmpty() ? QRegion(0, 0, 1, 1) : unpainted;
     unpainted = QRegion();
+    if (onWidget.size() == size() && windowSystem().putPicture(*this, onWidget, changes)) {
+        return;
+    }
+    if (!paintOnBackingStore(changes)) {
+        repaint(changes);
+    }
 }
 
-// The widget's pixels that show a place of the picture. Nearest-neighbour sampling
-// takes widget pixel x from picture pixel x * pictureWidth / widgetWidth, give or take
-// one at the edges: one more pixel on each side is painted, with what it shows already.
+// The widget's pixels that show a place of the picture: those whose nearest picture
+// pixel (stretch) lies in it.
 QRect ScreenWidget::onScreen(const raster::Rect& place) const
 {
-    const auto scaled = [](int at, int widget, int picture) {
-        return static_cast<int>(static_cast<long long>(at) * widget / picture);
+    // The first widget pixel at or past picture pixel `at`: ceil(at * widget / picture).
+    const auto reaching = [](int at, int widget, int picture) {
+        return static_cast<int>((static_cast<long long>(at) * widget + picture - 1) / picture);
     };
-    const int left = scaled(place.left, width(), front.width()) - 1;
-    const int top = scaled(place.top, height(), front.height()) - 1;
-    const int right = scaled(place.right, width(), front.width()) + 2;
-    const int bottom = scaled(place.bottom, height(), front.height()) + 2;
+    const int left = reaching(place.left, width(), front->width);
+    const int top = reaching(place.top, height(), front->height);
+    const int right = reaching(place.right, width(), front->width);
+    const int bottom = reaching(place.bottom, height(), front->height);
     return QRect(left, top, right - left, bottom - top) & rect();
 }
 
 void ScreenWidget::closeFrame()
 {
-    front = QImage();
+    front = nullptr;
+    onWidget = QImage();
     unpainted = QRegion();
 }
 
-// The drawing screen's pixels are 0xFFRRGGBB, Qt's RGB32 as it stands: the image
-// reads them where they are. It is made anew for every frame, as the flip hands the
-// previous one's pixels back to be drawn on.
-void ScreenWidget::showPicture(const raster::Image& picture)
+// The picture as the widget shows it is kept at the widget's size, in Qt's RGB32,
+// the form the window's backing store takes: at the start size it is the drawing
+// screen's shown picture itself (its pixels are 0xFFRRGGBB, RGB32 as it stands),
+// read where it is, without a copy; stretched, a picture of its own, in which each
+// flip redraws only the changes. True where the whole widget is to be painted anew.
+bool ScreenWidget::fitToWidget()
 {
-    front = QImage(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width, picture.height,
-                   picture.width * static_cast<int>(sizeof(std::uint32_t)), QImage::Format_RGB32);
+    if (size() == QSize(front->width, front->height)) {
+        const bool resized = !onWidget.isNull() && onWidget.size() != size();
+        onWidget = QImage(reinterpret_cast<const uchar*>(front->pixels.data()), front->width, front->height,
+                          front->width * static_cast<int>(sizeof(std::uint32_t)), QImage::Format_RGB32);
+        stretched = false;
+        if (resized) {
+            unpainted = QRegion(rect());
+        }
+        return resized;
+    }
+    if (stretched && onWidget.size() == size()) {
+        return false;
+    }
+    onWidget = QImage(size(), QImage::Format_RGB32);
+    stretched = true;
+    // Nearest-neighbour sampling, each axis by itself: widget pixel x shows picture
+    // pixel x * pictureWidth / widgetWidth, so every square keeps sharp edges.
+    columns.resize(static_cast<std::size_t>(width()));
+    for (int x = 0; x < width(); ++x) {
+        columns[static_cast<std::size_t>(x)] = static_cast<int>(static_cast<long long>(x) * front->width / width());
+    }
+    stretch(rect());
+    unpainted = QRegion(rect());
+    return true;
 }
 
-// Painted only within the event's region (the changes of a flip, or what Qt itself
-// needs painted anew): the painter clips the whole picture's drawing to it, so every
-// pixel is the one the whole picture puts there.
-void ScreenWidget::paintEvent(QPaintEvent*)
+void ScreenWidget::stretch(const QRect& area)
+{
+    if (!stretched) {
+        return;
+    }
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const std::uint32_t* row =
+            front->pixels.data() +
+            static_cast<std::ptrdiff_t>(static_cast<long long>(y) * front->height / height()) * front->width;
+        auto* out = reinterpret_cast<std::uint32_t*>(onWidget.scanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            out[x] = row[columns[static_cast<std::size_t>(x)]];
+        }
+    }
+}
+
+// The changes go straight into the window's backing store and on to the window
+// system: the picture at the widget's size is copied there row by row, with no
+// painter, no paint event and no walk of the widget tree. Where the backing store is
+// no plain picture of 32-bit pixels at one device pixel to the widget's pixel, the
+// widget is repainted as any other.
+bool ScreenWidget::paintOnBackingStore(const QRegion& changes)
+{
+    QBackingStore* store = backingStore();
+    QWindow* window = this->window()->windowHandle();
+    if (store == nullptr || window == nullptr || !isVisible() || store->size().isEmpty() || devicePixelRatio() != 1 ||
+        onWidget.isNull() || onWidget.size() != size()) {
+        return false;
+    }
+    const QPoint offset = mapTo(this->window(), QPoint(0, 0));
+    const QRegion inWindow = changes.translated(offset);
+    store->beginPaint(inWindow);
+    QPaintDevice* device = store->paintDevice();
+    QImage* image = device != nullptr && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    const bool plain = image != nullptr && image->devicePixelRatio() == 1 &&
+                       (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32 ||
+                        image->format() == QImage::Format_ARGB32_Premultiplied);
+    if (plain) {
+        for (const QRect& area : changes) {
+            const QRect target = area.translated(offset) & image->rect();
+            const QPoint from = target.topLeft() - offset;
+            for (int row = 0; row < target.height(); ++row) {
+                std::memcpy(image->scanLine(target.top() + row) + target.left() * 4,
+                            onWidget.constScanLine(from.y() + row) + from.x() * 4,
+                            static_cast<std::size_t>(target.width()) * 4);
+            }
+        }
+    }
+    store->endPaint();
+    if (plain) {
+        store->flush(inWindow, window);
+    }
+    return plain;
+}
+
+// Painted only within the event's region (what Qt itself needs painted anew): the
+// picture at the widget's size goes on pixel for pixel.
+void ScreenWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    if (front.isNull()) {
+    if (front == nullptr) {
         painter.fillRect(rect(), Qt::black);
         return;
     }
-    // Without SmoothPixmapTransform the painter samples the nearest pixel, so the
-    // machine's squares keep sharp edges at any window size.
-    painter.drawImage(QRect(QPoint(0, 0), size()), front);
+    fitToWidget();
+    for (const QRect& area : event->region()) {
+        painter.drawImage(area.topLeft(), onWidget, area);
+    }
 }
 
 } // namespace toolkit::qt

@@ -2,14 +2,16 @@
 
 // The drawing screen: the main window's client area. It shows the frame that the
 // last flip presented, stretched over its whole rectangle, each axis by itself, with
-// every pixel kept sharp. The flip swaps the drawing screen's two buffers: Qt paints
-// the new frame from where it was drawn, with no copy of it made first, and only
-// where it differs from the frame before.
+// every pixel kept sharp. The flip swaps the drawing screen's two buffers and puts
+// the new frame into the window's backing store only where it differs from the frame
+// before: at the start size straight from where it was drawn, stretched from a
+// picture at the widget's size whose changes the flip redraws.
 
 #include <QImage>
 #include <QRegion>
 #include <QSize>
 #include <QWidget>
+#include <vector>
 
 #include "frontends/common/raster.h"
 
@@ -24,7 +26,7 @@ public:
     void openFrame();
     // Flips the buffers; false where no screen was opened.
     bool flipPicture();
-    // Paints where the new frame differs from the one painted last, before returning.
+    // Puts on where the new frame differs from the one put on last, before returning.
     void paintChanges();
     // Shows nothing more of the drawing screen, whose buffers are about to go.
     void closeFrame();
@@ -33,12 +35,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void showPicture(const raster::Image& picture);
     QRect onScreen(const raster::Rect& place) const;
+    bool fitToWidget();
+    void stretch(const QRect& area);
+    bool paintOnBackingStore(const QRegion& changes);
 
     QSize clientSize;
-    QImage front; // the shown picture's pixels as Qt reads them, without a copy
-    QRegion unpainted; // where front differs from the picture painted last
+    const raster::Image* front = nullptr; // the shown picture; null while no screen is open
+    QImage onWidget; // front at the widget's size, in the form the backing store takes
+    bool stretched = false; // onWidget is a picture of its own, not front's pixels
+    std::vector<int> columns; // of front, for each column of a stretched onWidget
+    QRegion unpainted; // where onWidget differs from the picture put on last
 };
 
 } // namespace toolkit::qt

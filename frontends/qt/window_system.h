@@ -5,7 +5,8 @@
 // which one it took. From then on the keyboard and the flip talk to the one object
 // chosen, whose variants live each in a folder of its own:
 //   x11/      the X server: a poll asks it for the keyboard, Present tells of retraces
-//   wayland/  the compositor: a keyboard of our own, frame callbacks, decorations
+//   wayland/  the compositor: a keyboard of our own, frame callbacks, a surface of
+//             our own for the picture, decorations
 //   other/    any other platform (offscreen, which the tests use; minimal, vnc):
 //             Qt's key events, and no retraces, the clock alone keeps the pace
 // The choice is made at run time, as one program runs on both, so no link seam can
@@ -17,6 +18,8 @@
 #include "frontends/common/focused_keys.h"
 #include "frontends/common/frame_pace.h"
 
+class QImage;
+class QRegion;
 class QWidget;
 
 namespace toolkit::qt {
@@ -40,6 +43,9 @@ public:
     virtual bool waitForRetrace(pacing::Clock::time_point deadline) = 0;
     // Before the picture is painted: false where it must wait for a later flip.
     virtual bool beforePicture() = 0;
+    // Puts the changes of `shown`, the screen's picture at its size, on the window
+    // itself; false where Qt's backing store takes them, as it does but on Wayland.
+    virtual bool putPicture(const QWidget&, const QImage&, const QRegion&) { return false; }
     // Once it is painted.
     virtual void afterPicture() = 0;
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "frontends/common/drawing.h"
@@ -186,18 +187,20 @@ TEST(DrawingScreen, EveryFrameHoldsWhatWasDrawnAlthoughBuffersAreReused)
     const Scene s = freshScene();
     const Sprite dot = createSprite(1, 1);
     fillSprite(dot, 0x0000FF);
+    const Sprite block = createSprite(4, 4); // a cell of the drawing screen, whole
+    fillSprite(block, 0xFFFF00);
     const Sprite plain = createSprite(Width, Height);
     fillSprite(plain, 0xFF0000);
 
     // Each frame: what comes before it, the cover, then squares at these places, or
-    // dots when `dots`.
+    // dots or blocks.
     struct Frame {
         std::string name;
         std::function<void()> before;
         std::function<void()> cover;
         std::function<void(raster::Image&)> expectCover;
         std::vector<std::pair<int, int>> places;
-        bool dots = false;
+        int side = 2; // of the squares: 1, dots; 4, blocks
     };
     const auto picture = [](Sprite sprite, int x, int y) {
         return [=] { drawSprite(sprite, x, y); };
@@ -234,10 +237,22 @@ TEST(DrawingScreen, EveryFrameHoldsWhatWasDrawnAlthoughBuffersAreReused)
         {"the sprite filled anew between two frames", [&] { fillSprite(plain, 0x0000FF); }, picture(plain, 0, 0),
          expectPicture(plainBlue, 0, 0), {{3, 1}}},
         {"dots everywhere, past what is put back", nothing, picture(s.screen, 0, 0),
-         expectPicture(s.screenPicture, 0, 0), everywhere, true},
+         expectPicture(s.screenPicture, 0, 0), everywhere, 1},
         {"splash", nothing, picture(s.screen, 0, 0), expectPicture(s.screenPicture, 0, 0), {{1, 0}}},
         {"splash after the dots", nothing, picture(s.screen, 0, 0), expectPicture(s.screenPicture, 0, 0), {{2, 1}}},
         {"splash, last", nothing, picture(s.screen, 0, 0), expectPicture(s.screenPicture, 0, 0), {}},
+        {"blocks, one on a whole cell", nothing, picture(s.screen, 0, 0), expectPicture(s.screenPicture, 0, 0),
+         {{0, 0}, {3, 1}}, 4},
+        {"the same blocks, drawn over what they left", nothing, picture(s.screen, 0, 0),
+         expectPicture(s.screenPicture, 0, 0), {{0, 0}, {3, 1}}, 4},
+        {"a block covering the cut cell whole, one moved off a whole cell", nothing, picture(s.screen, 0, 0),
+         expectPicture(s.screenPicture, 0, 0), {{2, 0}, {-1, -1}}, 4},
+        {"the block over the cut cell again, squares where the others were", nothing, picture(s.screen, 0, 0),
+         expectPicture(s.screenPicture, 0, 0), {{2, 0}, {0, 0}}, 4},
+        {"squares in part over the blocks' cells", nothing, picture(s.screen, 0, 0),
+         expectPicture(s.screenPicture, 0, 0), {{1, 1}, {4, 2}}},
+        {"the splash over squares drawn before it, then a block", [&] { drawSprite(s.square, 0, 0); },
+         picture(s.screen, 0, 0), expectPicture(s.screenPicture, 0, 0), {{2, 0}}, 4},
     };
     raster::Image before = raster::colours(drawing::shownPicture());
     for (const Frame& frame : frames) {
@@ -247,8 +262,12 @@ TEST(DrawingScreen, EveryFrameHoldsWhatWasDrawnAlthoughBuffersAreReused)
         raster::Image expected = raster::makeImage(Width, Height);
         frame.expectCover(expected);
         for (const auto& [x, y] : frame.places) {
-            drawSprite(frame.dots ? dot : s.square, x, y);
-            raster::blit(expected, frame.dots ? filled(1, 1, 0x0000FF) : filled(2, 2, 0x00FF00), x, y);
+            drawSprite(frame.side == 1 ? dot : frame.side == 4 ? block : s.square, x, y);
+            raster::blit(expected,
+                         frame.side == 1   ? filled(1, 1, 0x0000FF)
+                         : frame.side == 4 ? filled(4, 4, 0xFFFF00)
+                                           : filled(2, 2, 0x00FF00),
+                         x, y);
         }
         const raster::Image shown = raster::colours(drawing::flipBuffers());
         EXPECT_EQ(shown.pixels, expected.pixels) << frame.name;
@@ -257,17 +276,26 @@ TEST(DrawingScreen, EveryFrameHoldsWhatWasDrawnAlthoughBuffersAreReused)
     }
 }
 
-// Where the picture changes from one flip to the next: nothing of a frame drawn as
-// the one before, the places of the squares that moved, the whole screen for a new
-// cover (and at the first flip, with nothing known of what the screen showed).
-TEST(DrawingScreen, ChangedPlacesAreWhereThePictureChanged)
+// Where the picture changes from one flip to the next, in cells of 4 x 4 pixels (a
+// high-resolution pixel of the machine): nothing of a frame drawn as the one before;
+// the cells of the squares that moved, a run of neighbouring cells in a row as one
+// place; the whole cell where less of it was drawn; the whole screen for a new cover
+// (and at the first flip, with nothing known of what the screen showed).
+TEST(DrawingScreen, ChangedPlacesAreTheCellsWhereThePictureChanged)
 {
-    const Scene s = freshScene();
-    const auto frame = [&s](Sprite cover, std::vector<std::pair<int, int>> squares) {
+    drawing::releaseAll();
+    drawing::resizeHiddenBuffer(18, 8); // four whole cells and a cut one a row
+    const Sprite splash = spriteOf(pattern(18, 8, 4));
+    const Sprite other = spriteOf(pattern(18, 8, 5));
+    const Sprite square = createSprite(4, 4);
+    fillSprite(square, 0xFFFFFF);
+    const Sprite dot = createSprite(2, 2);
+    fillSprite(dot, 0xFFFFFF);
+    const auto frame = [&](Sprite cover, std::vector<std::tuple<Sprite, int, int>> draws) {
         clearScreen(0);
         drawSprite(cover, 0, 0);
-        for (const auto& [x, y] : squares) {
-            drawSprite(s.square, x, y);
+        for (const auto& [sprite, x, y] : draws) {
+            drawSprite(sprite, x, y);
         }
         drawing::flipBuffers();
         std::vector<std::array<int, 4>> places;
@@ -278,12 +306,22 @@ TEST(DrawingScreen, ChangedPlacesAreWhereThePictureChanged)
         return places;
     };
     using Places = std::vector<std::array<int, 4>>;
-    const Places whole = {{0, 0, Width, Height}};
+    const Places whole = {{0, 0, 18, 8}};
 
-    EXPECT_EQ(frame(s.screen, {{0, 0}, {2, 2}}), whole) << "the first flip";
-    EXPECT_EQ(frame(s.screen, {{0, 0}, {2, 2}}), Places{}) << "the same frame, on the other buffer";
-    EXPECT_EQ(frame(s.screen, {{0, 0}, {4, 1}}), (Places{{2, 2, 4, 4}, {4, 1, 6, 3}})) << "a square moved";
-    EXPECT_EQ(frame(s.larger, {{0, 0}, {4, 1}}), whole) << "another cover";
+    EXPECT_EQ(frame(splash, {{square, 0, 0}, {square, 8, 4}}), whole) << "the first flip";
+    EXPECT_EQ(frame(splash, {{square, 0, 0}, {square, 8, 4}}), Places{}) << "the same frame, on the other buffer";
+    EXPECT_EQ(frame(splash, {{square, 0, 0}, {square, 12, 0}}), (Places{{8, 4, 12, 8}, {12, 0, 16, 4}}))
+        << "a square moved";
+    EXPECT_EQ(frame(splash, {{square, 0, 0}, {square, 12, 0}, {square, 4, 4}, {square, 8, 4}, {square, 16, 4}}),
+              (Places{{4, 4, 12, 8}, {16, 4, 18, 8}}))
+        << "two squares side by side, one in the cut cell";
+    EXPECT_EQ(frame(splash, {{dot, 1, 1}, {square, 12, 0}, {square, 4, 4}, {square, 8, 4}, {square, 16, 4}}),
+              (Places{{0, 0, 4, 4}}))
+        << "less of a cell drawn";
+    EXPECT_EQ(frame(splash, {{square, 2, 2}}),
+              (Places{{0, 0, 8, 4}, {0, 4, 12, 8}, {12, 0, 16, 4}, {16, 4, 18, 8}}))
+        << "one square over four cells, the others gone, each row's run of changed cells one place";
+    EXPECT_EQ(frame(other, {{square, 2, 2}}), whole) << "another cover";
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 // The tone: its wave image read, and played on OpenAL Soft's null device, which mixes
 // like a sound card but sends the result nowhere.
+#define AL_ALEXT_PROTOTYPES // the device's clock, ALC_SOFT_device_clock
 #include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+#include <QCoreApplication>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -308,6 +312,120 @@ INSTANTIATE_TEST_SUITE_P(
         // Both sides added: audible, and far from clipping.
         LevelCase{"mono", {0.195}, {0.9}}),
     [](const ::testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.channels); });
+
+// --- The output: its buffer, and its rest in silence ---------------------------------
+
+// The output's periods, as OpenAL Soft reports them: its refresh is the output's
+// rate over a period's frames, 44100 / 256 on the null device, unless the user's own
+// configuration names other periods. The configuration the emulator hands OpenAL
+// Soft is gone from the environment once the device is open, so no program the
+// emulator starts inherits it.
+struct BufferCase {
+    const char* name;
+    const char* configuration; // the user's ALSOFT_CONF; null for none
+    int refresh;
+};
+
+class OutputBuffer : public ::testing::TestWithParam<BufferCase> {};
+
+TEST_P(OutputBuffer, HasShortPeriodsUnlessTheUserConfiguredOthers)
+{
+    const BufferCase& c = GetParam();
+    lumvexor::test::ScratchFolder folder;
+    const std::filesystem::path configuration = folder.path() / "user.conf";
+    if (c.configuration != nullptr) {
+        std::ofstream(configuration) << c.configuration;
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // OpenAL Soft reads its configuration once per process: this one is new.
+            if (c.configuration != nullptr) {
+                setenv("ALSOFT_CONF", configuration.c_str(), 1);
+            } else {
+                unsetenv("ALSOFT_CONF");
+            }
+            setenv("ALSOFT_DRIVERS", "null", 1);
+            toolkit::startSound();
+            ALCint refresh = 0;
+            alcGetIntegerv(alcGetContextsDevice(alcGetCurrentContext()), ALC_REFRESH, 1, &refresh);
+            const char* left = std::getenv("ALSOFT_CONF");
+            const bool environmentKept = c.configuration != nullptr ? left != nullptr && configuration == left
+                                                                    : left == nullptr;
+            toolkit::shutDownServices();
+            std::_Exit(refresh != c.refresh ? 1 : environmentKept ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configurations, OutputBuffer,
+    ::testing::Values(BufferCase{"ours", nullptr, 44100 / 256},
+                      BufferCase{"the_users", "[general]\nperiod_size = 1024\nperiods = 3\n", 44100 / 1024}),
+    [](const ::testing::TestParamInfo<BufferCase>& info) { return std::string(info.param.name); });
+
+// OpenAL Soft's device clock counts the samples mixed: it stands still while the
+// output rests.
+ALCint64SOFT deviceClock()
+{
+    ALCint64SOFT clock = 0;
+    alcGetInteger64vSOFT(alcGetContextsDevice(alcGetCurrentContext()), ALC_DEVICE_CLOCK_SOFT, 1, &clock);
+    return clock;
+}
+
+// Whether the device's clock moves within `within`, Qt's events handled meanwhile.
+bool clockMoves(std::chrono::milliseconds within)
+{
+    const ALCint64SOFT before = deviceClock();
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (deviceClock() != before) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Once nothing has sounded for a while the output rests, so that nothing mixes
+// silence; a tone request wakes it at once, and the tone plays. Run in a process of
+// its own, with an event loop for the rest's checks; the exit status says what failed.
+int restAndWake()
+{
+    int arguments = 1;
+    char name[] = "qt_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(arguments, argv);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    toolkit::startSound();
+    toolkit::loadTone(lumvexor::ToneSample);
+    if (!clockMoves(std::chrono::milliseconds(500))) {
+        return 1; // not mixing at the start
+    }
+    // Rested: the clock stands still for a quarter of a second, within 5 s.
+    bool rested = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!rested && std::chrono::steady_clock::now() < deadline) {
+        rested = !clockMoves(std::chrono::milliseconds(250));
+    }
+    if (!rested) {
+        return 2;
+    }
+    toolkit::setToneRate(45000);
+    toolkit::playTone(25);
+    ALint state = AL_STOPPED;
+    alGetSourcei(inspect::toneSource(), AL_SOURCE_STATE, &state);
+    const bool woke = state == AL_PLAYING && clockMoves(std::chrono::milliseconds(500));
+    toolkit::shutDownServices();
+    return woke ? 0 : 3;
+}
+
+TEST(ToneOutput, RestsInSilenceAndATonePlaysAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(restAndWake()), ::testing::ExitedWithCode(0), "");
+}
 
 TEST(ToneWithoutDevice, EveryCallIsWithoutEffect)
 {

@@ -29,23 +29,31 @@ void forgetSurface(WaylandFrames& frames)
         frames.ours = nullptr;
     }
     frames.surface = nullptr;
+    frames.shows = nullptr;
     frames.taken = false;
 }
 
-// Qt makes the window's surface anew when the window is hidden and shown again.
-void followSurface(WaylandFrames& frames)
+// Qt makes the window's surface anew when the window is hidden and shown again; the
+// picture's surface follows it.
+void followSurface(WaylandFrames& frames, WaylandPicture& picture)
 {
     auto* current = static_cast<wl_surface*>(
         QGuiApplication::platformNativeInterface()->nativeResourceForWindow("surface", frames.window));
-    if (current == frames.surface) {
-        return;
+    if (current != frames.surface) {
+        forgetSurface(frames);
+        if (current != nullptr) {
+            frames.surface = current;
+            frames.ours = static_cast<wl_surface*>(wl_proxy_create_wrapper(current));
+            wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(frames.ours), frames.queue);
+        }
     }
-    forgetSurface(frames);
-    if (current != nullptr) {
-        frames.surface = current;
-        frames.ours = static_cast<wl_surface*>(wl_proxy_create_wrapper(current));
-        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(frames.ours), frames.queue);
+    wl_surface* own = followParent(picture, current, *frames.window);
+    wl_surface* shows = own != nullptr ? own : frames.ours;
+    if (shows != frames.shows && frames.frame != nullptr) {
+        wl_callback_destroy(frames.frame); // asked of a surface that shows no more
+        frames.frame = nullptr;
     }
+    frames.shows = shows;
 }
 
 // Reads what the compositor sent until the frame callback came or the deadline
@@ -90,12 +98,14 @@ void WaylandWindowSystem::openRetraces(QWidget& mainWindow)
     frames_.queue = wl_display_create_queue(display_);
     if (frames_.queue != nullptr) {
         frames_.window = mainWindow.windowHandle();
+        openPicture(picture_, display_, frames_.queue);
     }
 }
 
 void WaylandWindowSystem::closeRetraces()
 {
     forgetSurface(frames_);
+    closePicture(picture_);
     if (frames_.queue != nullptr) {
         wl_event_queue_destroy(frames_.queue);
     }
@@ -107,7 +117,7 @@ bool WaylandWindowSystem::waitForRetrace(pacing::Clock::time_point deadline)
     if (frames_.window == nullptr) {
         return false;
     }
-    followSurface(frames_);
+    followSurface(frames_, picture_);
     wl_display_dispatch_queue_pending(display_, frames_.queue);
     readUntil(display_, frames_, deadline);
     return frames_.taken;
@@ -115,7 +125,7 @@ bool WaylandWindowSystem::waitForRetrace(pacing::Clock::time_point deadline)
 
 bool WaylandWindowSystem::beforePicture()
 {
-    if (frames_.ours == nullptr) {
+    if (frames_.shows == nullptr) {
         return true; // no surface to be told of
     }
     if (frames_.frame != nullptr) {
@@ -126,11 +136,20 @@ bool WaylandWindowSystem::beforePicture()
         }
         wl_callback_destroy(frames_.frame);
     }
-    frames_.frame = wl_surface_frame(frames_.ours);
+    frames_.frame = wl_surface_frame(frames_.shows);
     wl_callback_add_listener(frames_.frame, &frameListener, &frames_);
     frames_.asked = pacing::Clock::now();
     frames_.taken = false;
     return true;
+}
+
+bool WaylandWindowSystem::putPicture(const QWidget& screen, const QImage& shown, const QRegion& changes)
+{
+    if (frames_.ours == nullptr) {
+        return false;
+    }
+    wl_display_dispatch_queue_pending(display_, frames_.queue); // buffers let go of
+    return toolkit::qt::putPicture(picture_, frames_.ours, screen, shown, changes);
 }
 
 void WaylandWindowSystem::afterPicture()
