@@ -94,7 +94,7 @@ std::optional<MachinePixels> machinePixels(const Image& image, std::string& prob
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             if (const std::uint32_t colour = image.at(x, y); colour != White && colour != Black) {
-                char hex[8];
+                char hex[9]; // six digits: the colour has no alpha
                 std::snprintf(hex, sizeof hex, "%06X", colour);
                 problem = "the pixel at (" + std::to_string(x) + ", " + std::to_string(y) + ") is #" + hex +
                           "; a picture of the machine's size is black and white";
