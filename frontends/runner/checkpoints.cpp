@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "frontends/runner/files.h"
-#include "frontends/runner/picture_codec.h"
 #include "frontends/runner/trace.h"
 
 namespace runner {
@@ -12,22 +11,17 @@ namespace {
 
 using Kind = Check::Kind;
 
-// Far larger than any state or picture a file holds.
+// Far larger than any state a file holds.
 constexpr std::size_t MaxStateFileSize = 1 << 16;
-constexpr std::size_t MaxPictureFileSize = 4 << 20;
 
 bool writePicture(File& file, const Screen& screen, bool machineSize, std::string& problem)
 {
-    if (file.format == PictureFormat::Text) {
-        return writeWholeOutput(file, pictureText(screen.frameBuffer), problem);
-    }
-    const std::string png = machineSize ? encodePng(machinePicture(screen.frameBuffer), "")
-                                        : encodePng(drawScreen(screen), displayModeName(screen.frameBuffer));
-    if (png.empty()) {
+    const std::string bytes = pictureBytes(screen, file.format, machineSize);
+    if (bytes.empty()) {
         problem = "cannot write " + quotedName(file.path) + ": the PNG image could not be made";
         return false;
     }
-    return writeWholeOutput(file, png, problem);
+    return writeWholeOutput(file, bytes, problem);
 }
 
 void comparePicture(Checkpoints& c, Check& check, const Screen& screen)
@@ -84,43 +78,37 @@ bool prepareCheckpoints(Checkpoints& c, Options& options, Verdict& verdict)
     c.verdict = &verdict;
     c.update = options.update;
     bool ready = true;
-    for (const auto& [kind, fileKind] : {std::pair{Kind::Screen, FileKind::Screen},
-                                         std::pair{Kind::Picture, FileKind::ExpectedPicture},
-                                         std::pair{Kind::State, FileKind::ExpectedState}}) {
-        for (File* file : filesOf(options, fileKind)) {
-            Check check{.kind = kind, .file = file, .moment = file->moment};
-            std::string problem;
-            if (kind == Kind::Picture && options.update) {
-                // A PNG keeps the size of the one it replaces, whatever that shows.
-                constexpr PictureSize MachineSizes[] = {{128, 64}, {64, 32}};
-                std::string bytes;
-                check.machineSizePng = file->format == PictureFormat::Png &&
-                                       readInputFile(file->path, MaxPictureFileSize, bytes, problem) &&
-                                       decodePng(bytes, MachineSizes, problem);
-                problem.clear();
-            } else if (kind == Kind::Picture) {
-                check.expected = readExpectedPicture(*file, problem);
-                check.readable = check.expected.has_value();
-                if (check.expected && !check.expected->pixels) {
-                    check.expected.reset(); // read again when it is compared
-                }
-            } else if (kind == Kind::State) {
-                std::string bytes;
-                if (readInputFile(file->path, MaxStateFileSize, bytes, problem)) {
-                    if (auto state = parseExpectedState(bytes, problem)) {
-                        check.state = std::move(*state);
-                    } else {
-                        problem = shownName(file->path) + ": " + problem;
-                    }
-                }
+    // The files are in the order of the table: the screens, the pictures, the states.
+    for (File& file : options.files) {
+        Check check{.file = &file, .moment = file.moment};
+        std::string problem;
+        if (file.kind == FileKind::Screen) {
+            check.kind = Kind::Screen;
+        } else if (file.kind == FileKind::ExpectedPicture) {
+            check.kind = Kind::Picture;
+            // With --update, a PNG keeps the size of the one it replaces, whatever that shows.
+            check.machineSizePng = options.update && isMachineSizePng(file);
+            check.expected = options.update ? std::nullopt : readExpectedPicture(file, problem);
+            check.readable = check.expected.has_value();
+            if (check.expected && !check.expected->pixels) {
+                check.expected.reset(); // read again when it is compared
             }
-            if (!problem.empty()) {
-                check.line = kind == Kind::Picture ? problem : "";
-                verdict.add(Failure, problem);
-                ready = false;
+            check.line = problem;
+        } else if (file.kind == FileKind::ExpectedState) {
+            check.kind = Kind::State;
+            std::string bytes;
+            if (readInputFile(file.path, MaxStateFileSize, bytes, problem) &&
+                !parseExpectedState(bytes, check.state, problem)) {
+                problem = shownName(file.path) + ": " + problem;
             }
-            c.checks.push_back(std::move(check));
+        } else {
+            continue;
         }
+        if (!problem.empty()) {
+            verdict.add(Failure, problem);
+            ready = false;
+        }
+        c.checks.push_back(std::move(check));
     }
     for (const MemoryExpectation& memory : options.expectedMemory) {
         c.checks.push_back({.kind = Kind::Memory, .memory = &memory, .moment = memory.moment});
@@ -128,18 +116,8 @@ bool prepareCheckpoints(Checkpoints& c, Options& options, Verdict& verdict)
     return ready;
 }
 
-std::vector<std::optional<Moment>> momentsOf(const Checkpoints& c)
+void takeCheck(Checkpoints& c, Check& check, const lumvexor::Machine& machine, std::uint64_t steps)
 {
-    std::vector<std::optional<Moment>> moments;
-    for (const Check& check : c.checks) {
-        moments.push_back(check.moment);
-    }
-    return moments;
-}
-
-void takeCheck(Checkpoints& c, std::size_t index, const lumvexor::Machine& machine, std::uint64_t steps)
-{
-    Check& check = c.checks[index];
     check.reached = true;
     std::string problem;
     switch (check.kind) {
@@ -171,10 +149,33 @@ void takeCheck(Checkpoints& c, std::size_t index, const lumvexor::Machine& machi
     }
 }
 
-void sayUnreached(Checkpoints& c, std::span<const std::uint32_t> checks, const std::string& ended)
+void finishCheckpoints(Checkpoints& c, Options& options, const lumvexor::Machine& machine, std::uint64_t steps,
+                       const std::string& ended)
 {
-    for (const std::uint32_t index : checks) {
-        Check& check = c.checks[index];
+    for (Check& check : c.checks) {
+        if (!check.moment) {
+            takeCheck(c, check, machine, steps);
+        }
+    }
+    // The memory, address 0 first, and the registers as a line of the trace led by the
+    // steps made, with the instruction at PC.
+    const auto& memory = machine.state.memory;
+    char state[OutputStream::MaxLine];
+    DelayTimerText delayText;
+    char* end = writeTraceState(state, steps, machine.state, lumvexor::instructionAtPC(machine.state), delayText);
+    *end++ = '\n';
+    std::string problem;
+    for (const auto& [kind, bytes] : {
+             std::pair{FileKind::Memory, std::string_view(reinterpret_cast<const char*>(memory.data()), memory.size())},
+             std::pair{FileKind::State, std::string_view(state, end)}}) {
+        if (File* file = fileOf(options, kind); file != nullptr && !writeWholeOutput(*file, bytes, problem)) {
+            c.verdict->add(Failure, problem);
+        }
+    }
+    for (Check& check : c.checks) {
+        if (!check.moment || check.reached) {
+            continue;
+        }
         const std::string what = check.kind == Kind::Memory  ? "no memory for --expect-memory " + check.memory->text
                                  : check.kind == Kind::State ? "no state for " + quotedName(check.file->path)
                                                              : "no picture for " + quotedName(check.file->path);
@@ -185,19 +186,13 @@ void sayUnreached(Checkpoints& c, std::span<const std::uint32_t> checks, const s
         }
         c.verdict->add(Differs, line);
     }
-}
-
-void writeDifference(Checkpoints& c, File* diff)
-{
-    if (diff == nullptr || !c.differingRun) {
-        return;
-    }
-    std::string problem;
-    const std::string png = encodePng(differencePicture({*c.differingRun, c.differingSplash}, *c.differingExpected), "");
-    if (png.empty()) {
-        c.verdict->add(Failure, "cannot write " + quotedName(diff->path) + ": the PNG image could not be made");
-    } else if (!writeWholeOutput(*diff, png, problem)) {
-        c.verdict->add(Failure, problem);
+    if (File* diff = fileOf(options, FileKind::Diff); diff != nullptr && c.differingRun) {
+        const std::string png = differencePng({*c.differingRun, c.differingSplash}, *c.differingExpected);
+        if (png.empty()) {
+            c.verdict->add(Failure, "cannot write " + quotedName(diff->path) + ": the PNG image could not be made");
+        } else if (!writeWholeOutput(*diff, png, problem)) {
+            c.verdict->add(Failure, problem);
+        }
     }
 }
 

@@ -2,14 +2,13 @@
 
 // What a run writes and compares at its moments and at its end: each --screen
 // written, each --expect-screen compared (or written, with --update), each
-// --expect-state and --expect-memory compared. Each is a check on the run's
-// timeline (runner/run.h), done as the run reaches its moment, so thousands
-// of them cost about what their files do, and their lines come in the order of the
-// run.
+// --expect-state and --expect-memory compared; and at the end --memory, --state and
+// --diff. The run takes each check as it
+// reaches its moment (runner/run.h), so thousands of them cost about what their files
+// do, and their lines come in the order of the run.
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -26,9 +25,9 @@ struct Check {
     Kind kind = Kind::Screen;
     File* file = nullptr;                      // the --screen, --expect-screen or --expect-state file
     const MemoryExpectation* memory = nullptr; // of --expect-memory
-    std::optional<Moment> moment;
-    bool reached = false; // the run came to its moment
-    std::string line = {}; // what went wrong, when anything did
+    std::optional<Moment> moment;              // none: at the end
+    bool reached = false;                      // the run came to its moment
+    std::string line = {};                     // what went wrong, when anything did
 
     // A picture: what the file holds, read before the first step (a PNG of the
     // screen's size again when it is compared, which is too large to keep), and how
@@ -41,7 +40,7 @@ struct Check {
     std::string differenceText = {}; // where the pictures differ, as text, when they do
 
     // A state, and its fields that differ.
-    ExpectedState state = {};
+    std::vector<ExpectedField> state = {};
     std::vector<std::string> differences = {};
 
     // The bytes of memory found.
@@ -63,17 +62,14 @@ struct Checkpoints {
 // first step: false when one cannot be, with its line given to the verdict.
 bool prepareCheckpoints(Checkpoints& checkpoints, Options& options, Verdict& verdict);
 
-// The moment of each check, in order; none for the end.
-std::vector<std::optional<Moment>> momentsOf(const Checkpoints& checkpoints);
+// The check, once `steps` steps were made.
+void takeCheck(Checkpoints& checkpoints, Check& check, const lumvexor::Machine& machine, std::uint64_t steps);
 
-// Check number `index`, once `steps` steps were made.
-void takeCheck(Checkpoints& checkpoints, std::size_t index, const lumvexor::Machine& machine, std::uint64_t steps);
-
-// A line for each check whose moment the run ended before: `ended` says where, "after
-// step 240 (in slice 12)".
-void sayUnreached(Checkpoints& checkpoints, std::span<const std::uint32_t> checks, const std::string& ended);
-
-// The difference picture of the first picture that differs, where --diff asks for it.
-void writeDifference(Checkpoints& checkpoints, File* diff);
+// What is due at the end, once `steps` steps were made: the checks without a moment,
+// --memory and --state, a line for each check whose moment the run ended before
+// (`ended` says where: "after step 240 (in slice 12)"), and the difference picture
+// of the first picture that differs, where --diff asks for it.
+void finishCheckpoints(Checkpoints& checkpoints, Options& options, const lumvexor::Machine& machine,
+                       std::uint64_t steps, const std::string& ended);
 
 } // namespace runner

@@ -1,28 +1,13 @@
 #include "frontends/runner/command_line.h"
 
 #include <algorithm>
-#include <functional>
-#include <iterator>
+#include <vector>
 
 #include "core/machine_state.h"
-#include "frontends/runner/statuses.h"
 
 namespace runner {
 
 namespace {
-
-constexpr const char* UsageAbout =
-    "Runs a ROM image, or the built-in program without one, with no window, no sound\n"
-    "and no pacing; or the tests that a suite file lists.\n";
-
-constexpr const char* UsageMoments =
-    "FILE - is standard output, for one output at most. A moment WHEN, FROM or TO is\n"
-    "N, step N (counted from 1), or Nf, slice N (with --frames); a picture at 0 shows\n"
-    "the machine right after loading.\n";
-
-constexpr std::size_t UsageWidth = 80;
-// Column at which the words of each option begin in the usage text.
-constexpr std::size_t UsageColumn = 22;
 
 // A word that looks like an option is never taken as a value: "--trace --steps=10"
 // names no file. A dash followed by a digit (-1) is a value; "-" alone names
@@ -30,49 +15,6 @@ constexpr std::size_t UsageColumn = 22;
 bool looksLikeOption(std::string_view word)
 {
     return word.size() >= 2 && word[0] == '-' && !(word[1] >= '0' && word[1] <= '9');
-}
-
-// The words of `text` after `lead`, which is padded to `indent`, wrapped at the
-// usage's width with each further line indented by `hang`. A group in brackets is
-// one word.
-std::string wrapped(std::string lead, std::string_view text, std::size_t indent, std::size_t hang)
-{
-    std::string out;
-    std::string line = std::move(lead);
-    if (!line.empty() && line.size() >= indent) {
-        out += line + "\n";
-        line.clear();
-    }
-    line.resize(indent, ' ');
-    bool first = true;
-    while (!text.empty()) {
-        std::size_t end = 0;
-        for (int depth = 0; end < text.size() && (depth > 0 || text[end] != ' '); ++end) {
-            depth += text[end] == '[' ? 1 : text[end] == ']' ? -1 : 0;
-        }
-        if (!first && line.size() + 1 + end > UsageWidth) {
-            out += line + "\n";
-            line.assign(hang, ' ');
-            first = true;
-        }
-        line += (first ? "" : " ") + std::string(text.substr(0, end));
-        first = false;
-        text.remove_prefix(std::min(end + 1, text.size()));
-    }
-    return out + line + "\n";
-}
-
-// A short option with its value joined on ("-j4"): the row and the value.
-std::optional<std::pair<const OptionRow*, std::string_view>> joinedShortOption(std::string_view word)
-{
-    if (word.size() <= 2 || word[1] == '-') {
-        return std::nullopt;
-    }
-    const OptionRow* row = findRow(word.substr(0, 2));
-    if (row == nullptr || row->value.empty()) {
-        return std::nullopt;
-    }
-    return std::pair{row, word.substr(2)};
 }
 
 // Edits (insert, delete, change a character) from one word to the other.
@@ -114,76 +56,29 @@ std::string optionName(std::string_view name)
     return "option '" + std::string(name) + "'";
 }
 
+// "a speed from 1 to 10000": what a good value of the row is.
+std::string expectedValue(const OptionRow& row)
+{
+    return std::string(row.expected) + (row.range ? expandText(row, " from {range}") : "");
+}
+
 bool given(const Options& options, std::string_view name)
 {
     return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
 }
 
-// What a row's rules, and the rules of others against it, and its repetition and
-// place add to its words: for the usage text ("needs --frames") and for the
-// descriptions ("Needs `--frames`: it is the length of a slice.").
-struct Note {
-    std::string usage;
-    std::string sentence;
-};
-
-std::vector<Note> notesOf(const OptionRow& row)
-{
-    std::vector<Note> notes;
-    if (row.repeatable) {
-        notes.push_back({"repeatable", "May be given more than once."});
-    }
-    // The rules of the row, and those of other rows against it, the options of one
-    // kind and reason together: "Not with `--trace` or `--tones`: ...".
-    std::vector<std::pair<Rule, std::vector<std::string_view>>> rules;
-    const auto add = [&](const Rule& rule, std::string_view other) {
-        const auto same = std::find_if(rules.begin(), rules.end(), [&](const auto& r) {
-            return r.first.kind == rule.kind && r.first.why == rule.why;
-        });
-        (same == rules.end() ? rules.emplace_back(rule, std::vector<std::string_view>{}) : *same).second.push_back(other);
-    };
-    for (const Rule& rule : row.rules) {
-        if (rule.kind != Rule::None) {
-            add(rule, rule.option);
-        }
-    }
-    for (const OptionRow& other : optionTable()) {
-        for (const Rule& rule : other.rules) {
-            if (rule.kind == Rule::NotWith && rule.option == row.name) {
-                add(rule, other.name);
-            }
-        }
-    }
-    for (const auto& [rule, options] : rules) {
-        std::string usage = rule.kind == Rule::Needs ? "needs " : "not with ";
-        std::string sentence = rule.kind == Rule::Needs ? "Needs " : "Not with ";
-        for (std::size_t k = 0; k < options.size(); ++k) {
-            const std::string_view joint = k == 0 ? "" : " or ";
-            usage += std::string(joint) + std::string(options[k]);
-            sentence += std::string(joint) + "`" + std::string(options[k]) + "`";
-        }
-        notes.push_back({usage, sentence + ": " + std::string(rule.why) + "."});
-    }
-    if (row.where == OnCommandLine) {
-        notes.push_back({"not in a suite", "Not in a suite."});
-    } else if (row.where == WithSuite) {
-        notes.push_back({"beside --suite", "Only beside `--suite`."});
-    }
-    return notes;
-}
-
 // Where each option may be given: on this command line, on a test's line, or beside
 // --suite.
-std::optional<std::string> misplacedOption(const Options& options, const CommandLineSource& source)
+std::optional<std::string> misplacedOption(const Options& options, Where where)
 {
-    const bool besideSuite = source.where == OnCommandLine && options.suitePath;
-    const unsigned allowed = source.where == InSuiteFile ? InSuiteFile : besideSuite ? WithSuite : OnCommandLine;
+    const bool besideSuite = where == OnCommandLine && options.suitePath;
+    const unsigned allowed = where == InSuiteFile ? InSuiteFile : besideSuite ? WithSuite : OnCommandLine;
     for (const std::string_view name : options.given) {
         const OptionRow* row = findRow(name);
         if ((row->where & allowed) != 0) {
             continue;
         }
-        if (source.where == InSuiteFile) {
+        if (where == InSuiteFile) {
             return optionName(name) + " is not for a test's line: " +
                    ((row->where & WithSuite) != 0 ? "it goes beside --suite on the command line"
                                                   : "it is for a run of its own");
@@ -199,33 +94,39 @@ std::optional<std::string> misplacedOption(const Options& options, const Command
     return std::nullopt;
 }
 
-// Every moment of the options with the option that gives it, what the moment is to
-// it, and the word it was given in; the visitor returns a problem to stop at.
-enum class MomentRole { Taken, HoldBegins, HoldEnds };
-using MomentVisitor = std::function<std::optional<std::string>(std::string_view option, const Moment& moment,
-                                                               MomentRole role, const std::string& word)>;
+// What a moment is to the option that gives it.
+enum class Role { Taken, HoldBegins, HoldEnds };
 
-std::optional<std::string> visitMoments(const Options& options, const MomentVisitor& visit)
+// Hands each moment of the options to `visit`, with the option that gives it, what it
+// is to that option and the word it was given in, until `visit` finds a problem.
+template <typename Visit>
+std::optional<std::string> problemOfMoments(const Options& options, Visit visit)
 {
-    std::optional<std::string> problem;
     for (const KeyHold& hold : options.holds) {
-        problem = problem ? problem : visit("--hold", hold.from, MomentRole::HoldBegins, hold.text);
-        problem = problem ? problem : visit("--hold", hold.to, MomentRole::HoldEnds, hold.text);
+        for (const auto& [moment, role] : {std::pair{hold.from, Role::HoldBegins}, std::pair{hold.to, Role::HoldEnds}}) {
+            if (auto problem = visit("--hold", moment, role, hold.text)) {
+                return problem;
+            }
+        }
     }
     for (const File& file : options.files) {
-        problem = problem || !file.moment ? problem : visit(file.option, *file.moment, MomentRole::Taken, file.path);
+        if (auto problem = file.moment ? visit(file.option, *file.moment, Role::Taken, file.path) : std::nullopt) {
+            return problem;
+        }
     }
     for (const MemoryExpectation& memory : options.expectedMemory) {
-        problem = problem || !memory.moment ? problem
-                                            : visit("--expect-memory", *memory.moment, MomentRole::Taken, memory.text);
+        if (auto problem = memory.moment ? visit("--expect-memory", *memory.moment, Role::Taken, memory.text)
+                                         : std::nullopt) {
+            return problem;
+        }
     }
-    return problem;
+    return std::nullopt;
 }
 
 // The rules between options; the line that says which is broken, or nothing.
-std::optional<std::string> brokenRule(const Options& options, const CommandLineSource& source)
+std::optional<std::string> brokenRule(const Options& options, Where where)
 {
-    if (auto misplaced = misplacedOption(options, source)) {
+    if (auto misplaced = misplacedOption(options, where)) {
         return misplaced;
     }
     if (options.suitePath) {
@@ -246,28 +147,30 @@ std::optional<std::string> brokenRule(const Options& options, const CommandLineS
             }
         }
     }
-    if (auto frameMoment = visitMoments(options, [&](std::string_view option, const Moment& moment, MomentRole,
-                                                     const std::string&) -> std::optional<std::string> {
-            if (moment.inFrames && !options.frames) {
-                return optionName(option) + ": the moment " + momentText(moment) + " counts slices and needs --frames";
-            }
-            return std::nullopt;
-        })) {
+    const auto frameMoment = problemOfMoments(options, [&](std::string_view option, const Moment& moment, Role,
+                                                           std::string_view) -> std::optional<std::string> {
+        if (moment.inFrames && !options.frames) {
+            return optionName(option) + ": the moment " + momentText(moment) + " counts slices and needs --frames";
+        }
+        return std::nullopt;
+    });
+    if (frameMoment) {
         return frameMoment;
     }
     // A moment after the run's last step or slice never comes; a moment of the other
     // unit may, as the speed goes.
     const Moment last = options.frames ? Moment{*options.frames, true} : Moment{options.steps, false};
     const std::string end = std::string(last.inFrames ? "slice" : "step") + ", " + std::to_string(last.count);
-    return visitMoments(options, [&](std::string_view option, const Moment& moment, MomentRole role,
-                                     const std::string& word) -> std::optional<std::string> {
-        if (moment.inFrames != last.inFrames || moment.count <= last.count || role == MomentRole::HoldEnds) {
+    return problemOfMoments(options, [&](std::string_view option, const Moment& moment, Role role,
+                                         std::string_view word) -> std::optional<std::string> {
+        if (moment.inFrames != last.inFrames || moment.count <= last.count || role == Role::HoldEnds) {
             return std::nullopt;
         }
-        if (role == MomentRole::HoldBegins) {
-            return optionName(option) + ": " + word + " begins after the run's last " + end + ": it never presses its key";
+        if (role == Role::HoldBegins) {
+            return optionName(option) + ": " + std::string(word) + " begins after the run's last " + end +
+                   ": it never presses its key";
         }
-        return optionName(option) + ": the moment " + momentText(moment) + " of '" + word +
+        return optionName(option) + ": the moment " + momentText(moment) + " of '" + std::string(word) +
                "' comes after the run's last " + end;
     });
 }
@@ -285,8 +188,7 @@ const OptionRow* findRow(std::string_view name)
 
 const OptionRow& rowOf(FileKind kind)
 {
-    const auto table = optionTable();
-    return *std::find_if(table.begin(), table.end(), [kind](const OptionRow& r) { return r.file == kind; });
+    return *std::ranges::find(optionTable(), std::optional(kind), &OptionRow::file);
 }
 
 std::string expandText(const OptionRow& row, std::string_view text)
@@ -308,48 +210,14 @@ std::string expandText(const OptionRow& row, std::string_view text)
     return out;
 }
 
-std::string expectedValue(const OptionRow& row)
-{
-    const std::string range = row.range ? expandText(row, " from {range}") : "";
-    return std::string(row.expected) + range;
-}
-
-std::string ruleSentences(const OptionRow& row)
-{
-    std::string text;
-    for (const Note& note : notesOf(row)) {
-        text += (text.empty() ? "" : " ") + note.sentence;
-    }
-    return text;
-}
-
-std::vector<std::string> synopsis()
-{
-    const std::string program = "`lumvexor-headless`";
-    std::string suite = program + " `--suite` *FILE*";
-    // What goes only beside --suite first, then what goes there too.
-    for (const unsigned where : {unsigned{WithSuite}, unsigned{Everywhere}}) {
-        for (const OptionRow& row : optionTable()) {
-            if (row.where == where) {
-                const std::string_view name = row.shortName.empty() ? row.name : row.shortName;
-                suite += " [`" + std::string(name) + "`" + (row.value.empty() ? "" : " *" + std::string(row.value) + "*") + "]";
-            }
-        }
-    }
-    return {program + " [*options*] [*" + std::string(RomOperand) + "*]", suite};
-}
-
-std::string plainText(std::string_view markup)
-{
-    std::string text;
-    std::copy_if(markup.begin(), markup.end(), std::back_inserter(text), [](char c) { return c != '`' && c != '*'; });
-    return text;
-}
-
-std::optional<Options> parseCommandLine(std::span<const std::string> words, const CommandLineSource& source,
+std::optional<Options> parseCommandLine(std::span<const std::string> words, Where where, const std::string& folder,
                                         std::string& problem)
 {
     Options options;
+    const auto refuse = [&](std::string line) {
+        problem = std::move(line);
+        return std::nullopt;
+    };
     bool optionsEnded = false;
     for (std::size_t k = 0; k < words.size(); ++k) {
         const std::string_view word = words[k];
@@ -359,54 +227,45 @@ std::optional<Options> parseCommandLine(std::span<const std::string> words, cons
         }
         if (optionsEnded || !looksLikeOption(word)) {
             if (const File* rom = fileOf(options, FileKind::Rom)) {
-                problem = "one ROM image at most: '" + rom->path + "', then '" + std::string(word) + "'";
-                return std::nullopt;
+                return refuse("one ROM image at most: '" + rom->path + "', then '" + std::string(word) + "'");
             }
-            options.files.push_back({.kind = FileKind::Rom, .option = RomOperand,
-                                     .path = inFolder(source.context.folder, word)});
+            options.files.push_back({.kind = FileKind::Rom, .option = RomOperand, .path = inFolder(folder, word)});
             continue;
         }
         const std::size_t equals = word.find('=');
-        const std::string_view name = word.substr(0, equals);
-        const OptionRow* row = findRow(name);
-        std::string_view value;
-        bool hasValue = false;
-        if (row == nullptr) {
-            const auto joined = joinedShortOption(word);
-            if (!joined) {
-                problem = unknownOption(name);
-                return std::nullopt;
-            }
-            row = joined->first;
-            value = joined->second;
-            hasValue = true;
-        } else if (row->value.empty()) {
-            if (equals != std::string_view::npos) {
-                problem = optionName(row->name) + " takes no value";
-                return std::nullopt;
-            }
-        } else if (equals != std::string_view::npos) {
+        const OptionRow* row = findRow(word.substr(0, equals));
+        std::optional<std::string_view> value;
+        if (row != nullptr && equals != std::string_view::npos) {
             value = word.substr(equals + 1);
-            hasValue = true;
-        } else if (k + 1 < words.size() && !looksLikeOption(words[k + 1])) {
+        } else if (row == nullptr && word[1] != '-') {
+            // A short option with its value joined on: "-j4".
+            row = findRow(word.substr(0, 2));
+            row = row != nullptr && !row->value.empty() ? row : nullptr;
+            value = word.substr(2);
+        }
+        if (row == nullptr) {
+            return refuse(unknownOption(word.substr(0, equals)));
+        }
+        if (row->value.empty() && value) {
+            return refuse(optionName(row->name) + " takes no value");
+        }
+        if (!row->value.empty() && !value) {
+            if (k + 1 == words.size() || looksLikeOption(words[k + 1])) {
+                return refuse(optionName(row->name) + " needs a value: " + std::string(row->value));
+            }
             value = words[++k];
-            hasValue = true;
-        } else {
-            problem = optionName(row->name) + " needs a value: " + std::string(row->value);
-            return std::nullopt;
         }
-        if (hasValue && value.empty()) {
-            problem = optionName(row->name) + " needs a value: " + std::string(row->value) + ", not an empty word";
-            return std::nullopt;
+        if (value && value->empty()) {
+            return refuse(optionName(row->name) + " needs a value: " + std::string(row->value) + ", not an empty word");
         }
-        const auto number = row->range ? parseDecimal<std::uint64_t>(value) : std::nullopt;
+        const std::string_view text = value.value_or("");
+        const auto number = row->range ? parseDecimal<std::uint64_t>(text) : std::nullopt;
         const bool inRange = !row->range || (number && *number >= row->range->least && *number <= row->range->greatest);
-        if (!inRange || !row->read(options, *row, value, source.context)) {
-            problem = optionName(row->name) + ": '" + std::string(value) + "' is not " + expectedValue(*row);
-            return std::nullopt;
+        if (!inRange || !row->read(options, *row, text, folder)) {
+            return refuse(optionName(row->name) + ": '" + std::string(text) + "' is not " + expectedValue(*row));
         }
         options.given.push_back(row->name);
-        if ((options.help || options.version) && source.where == OnCommandLine) {
+        if ((options.help || options.version) && where == OnCommandLine) {
             return options;
         }
     }
@@ -414,9 +273,8 @@ std::optional<Options> parseCommandLine(std::span<const std::string> words, cons
     std::stable_sort(options.files.begin(), options.files.end(),
                      [](const File& a, const File& b) { return a.kind < b.kind; });
     setUpdate(options, options.update);
-    if (const auto rule = brokenRule(options, source)) {
-        problem = *rule;
-        return std::nullopt;
+    if (const auto rule = brokenRule(options, where)) {
+        return refuse(*rule);
     }
     return options;
 }
@@ -436,41 +294,6 @@ std::optional<std::string> lastValueOf(std::span<const std::string> words, const
         }
     }
     return value;
-}
-
-std::string usageText()
-{
-    const std::vector<std::string> ways = synopsis();
-    std::string text;
-    for (std::size_t k = 0; k < ways.size(); ++k) {
-        // Each way's further lines begin under its first option.
-        text += wrapped(k == 0 ? "usage:" : "", plainText(ways[k]), 7, 7 + plainText(ways[k]).find(' ') + 1);
-    }
-    text += UsageAbout;
-    for (const OptionRow& row : optionTable()) {
-        std::string lead = "  " + (row.shortName.empty() ? "" : std::string(row.shortName) + ", ") + std::string(row.name);
-        lead += row.value.empty() ? "" : " " + std::string(row.value);
-        std::string words = expandText(row, row.usage);
-        for (const Note& note : notesOf(row)) {
-            words += "; " + note.usage;
-        }
-        text += wrapped(lead, words, UsageColumn, UsageColumn);
-    }
-    text += UsageMoments;
-    // "Exit status: 0 success; 1 ...", in the order of the statuses' numbers.
-    std::vector<StatusRow> statuses(statusTable().begin(), statusTable().end());
-    std::sort(statuses.begin(), statuses.end(), [](const StatusRow& a, const StatusRow& b) { return a.status < b.status; });
-    std::string line = "Exit status:";
-    for (std::size_t k = 0; k < statuses.size(); ++k) {
-        line += " " + std::to_string(statuses[k].status) + " " + std::string(statuses[k].usage) +
-                (k + 1 < statuses.size() ? ";" : ".");
-    }
-    text += wrapped("", line, 0, 0);
-    std::string order = "When several apply, the first of";
-    for (const StatusRow& row : statusTable()) {
-        order += row.status != Success ? " " + std::to_string(row.status) : "";
-    }
-    return text + order + " wins.\n";
 }
 
 } // namespace runner

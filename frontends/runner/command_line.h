@@ -12,7 +12,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "frontends/runner/options.h"
 
@@ -26,11 +25,6 @@ enum Where : unsigned {
     WithSuite = 4,
     Runs = OnCommandLine | InSuiteFile,
     Everywhere = OnCommandLine | InSuiteFile | WithSuite,
-};
-
-// A suite's lines name their files relative to the suite file's folder.
-struct ReadContext {
-    std::string folder; // empty: as given
 };
 
 // A number's least and greatest value.
@@ -65,8 +59,9 @@ struct OptionRow {
     bool repeatable = false;
     std::array<Rule, 2> rules = {};
     std::optional<FileKind> file = {}; // of an option that names a file
-    // Where a good value goes; false for a bad one.
-    bool (*read)(Options& options, const OptionRow& row, std::string_view value, const ReadContext& context) = nullptr;
+    // Where a good value goes, files named relative to `folder` (a suite's); false for
+    // a bad one.
+    bool (*read)(Options& options, const OptionRow& row, std::string_view value, const std::string& folder) = nullptr;
 };
 
 std::span<const OptionRow> optionTable();
@@ -80,33 +75,14 @@ std::string_view romOperandDescription();
 
 // A row's text with its numbers written in.
 std::string expandText(const OptionRow& row, std::string_view text);
-// "a speed from 1 to 10000": what a good value of the row is.
-std::string expectedValue(const OptionRow& row);
-// The sentences that the row's rules and repetition add to its description:
-// "May be given more than once. Needs `--frames`: it is the length of a slice."
-std::string ruleSentences(const OptionRow& row);
 
-// The ways to call the program, one a line, in the markup of runner/reference.h:
-// "`lumvexor-headless` [*options*] [*ROM*]" and the suite's, with what goes beside it.
-std::vector<std::string> synopsis();
-// The markup without its marks.
-std::string plainText(std::string_view markup);
-
-// What the whole command line is, before the words are read.
-struct CommandLineSource {
-    Where where = OnCommandLine;
-    ReadContext context;
-};
-
-// The options of the words after the program's name, or of a suite's line after the
-// test's name. An option given twice takes its last value, but those that may be
-// given more than once add one more each time. Nothing, with the reason in one line
-// in `problem`, when the words are not understood.
-std::optional<Options> parseCommandLine(std::span<const std::string> words, const CommandLineSource& source,
+// The options of the words after the program's name (`where` OnCommandLine), or of a
+// suite's line after the test's name (InSuiteFile, files named relative to `folder`).
+// An option given twice takes its last value, but those that may be given more than
+// once add one more each time. Nothing, with the reason in one line in `problem`,
+// when the words are not understood.
+std::optional<Options> parseCommandLine(std::span<const std::string> words, Where where, const std::string& folder,
                                         std::string& problem);
-
-// The usage text, printed from the table, ending in a newline.
-std::string usageText();
 
 // The last value of the row's option among the words, or nothing: for the report of a
 // command line that could not be read.

@@ -117,7 +117,7 @@ std::string numberText(std::int64_t value, int digits)
 
 } // namespace
 
-std::optional<ExpectedState> parseExpectedState(std::string_view text, std::string& problem)
+bool parseExpectedState(std::string_view text, std::vector<ExpectedField>& expected, std::string& problem)
 {
     const std::vector<std::string_view> words = wordsOf(text);
     const bool named = !words.empty() && words.front().find('=') != std::string_view::npos;
@@ -126,7 +126,6 @@ std::optional<ExpectedState> parseExpectedState(std::string_view text, std::stri
     } else if (!named && words.size() > std::size(Fields)) {
         problem = std::to_string(words.size()) + " words; a state has " + std::to_string(std::size(Fields));
     }
-    ExpectedState expected;
     for (std::size_t k = 0; k < words.size() && problem.empty(); ++k) {
         const std::string_view word = words[k];
         const std::string where = "word " + std::to_string(k + 1) + " '" + std::string(word) + "'";
@@ -140,7 +139,7 @@ std::optional<ExpectedState> parseExpectedState(std::string_view text, std::stri
         } else if (named || (word != "*" && name != "V")) {
             auto field = fieldOf(name, named ? word.substr(equals + 1) : word);
             if (field) {
-                expected.fields.push_back(std::move(*field));
+                expected.push_back(std::move(*field));
             } else {
                 problem = where + ": " + std::string(name) + " is " + KindText[*kindOf(name)] + (named ? "" : ", or *");
             }
@@ -160,21 +159,21 @@ std::optional<ExpectedState> parseExpectedState(std::string_view text, std::stri
                     continue;
                 }
                 if (auto field = fieldOf(name, word.substr(2 * r, 2))) {
-                    expected.fields.push_back(std::move(*field));
+                    expected.push_back(std::move(*field));
                 } else {
                     problem = where + ": " + name + " is two hexadecimal digits or **";
                 }
             }
         }
     }
-    return problem.empty() ? std::optional(std::move(expected)) : std::nullopt;
+    return problem.empty();
 }
 
-std::vector<std::string> stateDifferences(const ExpectedState& expected, const lumvexor::MachineState& state,
-                                          std::uint64_t steps)
+std::vector<std::string> stateDifferences(const std::vector<ExpectedField>& expected,
+                                          const lumvexor::MachineState& state, std::uint64_t steps)
 {
     std::vector<std::string> lines;
-    for (const ExpectedField& field : expected.fields) {
+    for (const ExpectedField& field : expected) {
         const Kind kind = *kindOf(field.name);
         if (kind == Delay) {
             if (state.delayTimer != field.delay) {

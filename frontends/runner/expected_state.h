@@ -5,7 +5,6 @@
 // words NAME=VALUE; and the fields of the machine that differ from them.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,17 +21,13 @@ struct ExpectedField {
     double delay = 0.0;
 };
 
-struct ExpectedState {
-    std::vector<ExpectedField> fields;
-};
-
-// Nothing, with why, when the text holds no such state. Lines that begin with #
-// are comments.
-std::optional<ExpectedState> parseExpectedState(std::string_view text, std::string& problem);
+// The fields that the text names, each with the value it must have; false, with
+// why, when the text holds no such state. Lines that begin with # are comments.
+bool parseExpectedState(std::string_view text, std::vector<ExpectedField>& fields, std::string& problem);
 
 // "V0 is 06, not 05": one line per field of `expected` that differs from the machine
 // once `steps` steps were made.
-std::vector<std::string> stateDifferences(const ExpectedState& expected, const lumvexor::MachineState& state,
+std::vector<std::string> stateDifferences(const std::vector<ExpectedField>& expected, const lumvexor::MachineState& state,
                                           std::uint64_t steps);
 
 } // namespace runner

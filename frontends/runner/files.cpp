@@ -10,9 +10,9 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
-#include <memory>
+#include <map>
 #include <random>
-#include <unordered_map>
+#include <utility>
 
 #include "frontends/runner/statuses.h"
 
@@ -67,19 +67,6 @@ std::string folderOf(const std::string& path)
     const std::string folder = std::filesystem::path(path).parent_path().string();
     return folder.empty() ? "." : folder;
 }
-
-std::string nameIn(const std::string& path)
-{
-    return std::filesystem::path(path).filename().string();
-}
-
-struct IdentityHash {
-    std::size_t operator()(const FileIdentity& identity) const
-    {
-        return std::hash<std::string>()(identity.name) ^ (std::hash<dev_t>()(identity.device) * 31) ^
-               (std::hash<ino_t>()(identity.inode) * 131);
-    }
-};
 
 // The memory devices (/dev/null, /dev/zero, /dev/full): what is written there is
 // never read back, so two outputs there are never one file that one of them spoils.
@@ -142,12 +129,9 @@ void locate(File& file)
     }
     // A name not yet made, perhaps through links that lead to it.
     const std::string name = followLinks(file.path, file.error);
-    if (file.error != 0) {
-        return;
-    }
     struct stat folder {};
-    if (::stat(folderOf(name).c_str(), &folder) != 0) {
-        file.error = errno;
+    if (file.error != 0 || ::stat(folderOf(name).c_str(), &folder) != 0) {
+        file.error = file.error != 0 ? file.error : errno;
         return;
     }
     if (!S_ISDIR(folder.st_mode)) {
@@ -155,15 +139,13 @@ void locate(File& file)
         return;
     }
     file.place = name;
-    file.identity = FileIdentity{folder.st_dev, folder.st_ino, nameIn(name)};
+    file.identity = FileIdentity{folder.st_dev, folder.st_ino, std::filesystem::path(name).filename().string()};
 }
 
 std::string cannotWrite(const File& output, int error)
 {
-    if (output.path == "-") {
-        return "cannot write standard output: " + systemReason(error);
-    }
-    return "cannot write " + quotedName(output.path) + ": " + systemReason(error);
+    return "cannot write " + (output.path == "-" ? "standard output" : quotedName(output.path)) + ": " +
+           systemReason(error);
 }
 
 // A name for the new file beside the output that no other file has: "." and the
@@ -172,7 +154,7 @@ int makeTemporary(const std::string& place, std::string& temporary)
 {
     thread_local std::mt19937 random{std::random_device{}()};
     constexpr char Characters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    const std::string stem = folderOf(place) + "/." + nameIn(place) + ".";
+    const std::string stem = folderOf(place) + "/." + std::filesystem::path(place).filename().string() + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = stem;
         for (int k = 0; k < 6; ++k) {
@@ -190,8 +172,7 @@ int makeTemporary(const std::string& place, std::string& temporary)
 
 bool looksLikeRomImage(const std::string& path)
 {
-    return std::any_of(std::begin(RomImageEndings), std::end(RomImageEndings),
-                       [&](std::string_view ending) { return hasEnding(path, ending); });
+    return std::ranges::any_of(RomImageEndings, [&](std::string_view ending) { return hasEnding(path, ending); });
 }
 
 bool isStream(const File& file)
@@ -199,10 +180,12 @@ bool isStream(const File& file)
     return file.sink == Sink::StandardOutput || file.sink == Sink::StandardError;
 }
 
-// "--screen x.txt", or "test 'a': --screen x.txt" in a suite.
+// "--screen x.txt", "the ROM image x.ch8", or "test 'a': --screen x.txt" in a suite.
 std::string named(const FileUse& use)
 {
-    const std::string text = namedFileText(*use.file);
+    const File& file = *use.file;
+    const std::string text = file.kind == FileKind::Rom ? "the ROM image " + shownName(file.path)
+                                                        : std::string(file.option) + " " + shownName(file.path);
     return use.test.empty() ? text : "test '" + std::string(use.test) + "': " + text;
 }
 
@@ -218,6 +201,29 @@ std::string inputText(const FileUse& use)
     return what + shownName(use.file->path) + (use.test.empty() ? "" : " of test '" + std::string(use.test) + "'");
 }
 
+// The output's descriptor, for writing from its beginning; -1 with errno.
+int descriptorOf(const File& output)
+{
+    if (isStream(output)) {
+        return output.descriptor;
+    }
+    return output.sink == Sink::File ? ::open(output.temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC)
+                                     : ::open(output.place.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+}
+
+// The output closed after its writing, which met `error`; false, with the problem,
+// when anything was lost.
+bool finishWriting(File& output, int descriptor, int error, std::string& problem)
+{
+    if (!isStream(output) && ::close(descriptor) != 0 && error == 0 && errno != EINTR) {
+        error = errno;
+    }
+    if (error != 0) {
+        problem = cannotWrite(output, error);
+    }
+    return output.written = error == 0;
+}
+
 } // namespace
 
 std::string quotedName(const std::string& path)
@@ -229,12 +235,6 @@ std::string shownName(const std::string& path)
 {
     const bool plain = !path.empty() && path.find_first_of(" \"'\\") == std::string::npos && escaped(path) == path;
     return plain ? path : quotedName(path);
-}
-
-std::string namedFileText(const File& file)
-{
-    return file.kind == FileKind::Rom ? "the ROM image " + shownName(file.path)
-                                      : std::string(file.option) + " " + shownName(file.path);
 }
 
 std::string systemReason(int error)
@@ -264,20 +264,21 @@ std::optional<std::string> whyUnreadable(const std::string& path)
 
 bool readInputFile(const std::string& path, std::size_t maxSize, std::string& bytes, std::string& problem)
 {
-    if (const auto why = whyUnreadable(path)) {
-        problem = shownName(path) + ": " + *why;
+    const auto refuse = [&](const std::string& why) {
+        problem = shownName(path) + ": " + why;
         return false;
+    };
+    if (const auto why = whyUnreadable(path)) {
+        return refuse(*why);
     }
     // O_NONBLOCK: a FIFO put there since the look above is opened without waiting.
     const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     struct stat status {};
     if (file.number < 0 || ::fstat(file.number, &status) != 0) {
-        problem = shownName(path) + ": " + systemReason(errno);
-        return false;
+        return refuse(systemReason(errno));
     }
     if (!S_ISREG(status.st_mode)) {
-        problem = shownName(path) + ": not a regular file";
-        return false;
+        return refuse("not a regular file");
     }
     // Room for what the file holds, and a byte more that shows a file grown larger
     // than it may be; more only when it grows as it is read.
@@ -289,8 +290,7 @@ bool readInputFile(const std::string& path, std::size_t maxSize, std::string& by
             continue;
         }
         if (got < 0) {
-            problem = shownName(path) + ": " + systemReason(errno);
-            return false;
+            return refuse(systemReason(errno));
         }
         if (got == 0) {
             break;
@@ -301,45 +301,37 @@ bool readInputFile(const std::string& path, std::size_t maxSize, std::string& by
         }
     }
     bytes.resize(filled);
-    if (bytes.size() > maxSize) {
-        problem = shownName(path) + ": more than " + std::to_string(maxSize) + " bytes";
-        return false;
-    }
-    return true;
+    return bytes.size() <= maxSize || refuse("more than " + std::to_string(maxSize) + " bytes");
 }
 
 void resolveFile(File& file, const Console& console)
 {
-    bool outQuiet = false;
-    bool errQuiet = false;
-    const auto out = identityOf(console.out, outQuiet);
-    const auto err = identityOf(console.err, errQuiet);
+    bool quiet[2] = {};
+    const std::optional<FileIdentity> streams[2] = {identityOf(console.out, quiet[0]), identityOf(console.err, quiet[1])};
     if (file.path == "-") {
-        file.identity = out;
+        file.identity = streams[0];
     } else {
         locate(file);
     }
     if (!file.output) {
         return;
     }
-    if (file.identity && (file.identity == out || file.identity == err)) {
-        const bool isOut = file.identity == out;
-        file.sink = isOut ? Sink::StandardOutput : Sink::StandardError;
-        file.descriptor = isOut ? console.out : console.err;
-        file.quiet = isOut ? outQuiet : errQuiet;
-    } else if (file.path == "-") {
-        file.sink = Sink::StandardOutput; // a closed standard output, found when it is made ready
-        file.descriptor = console.out;
-    } else if (!file.exists || S_ISREG(file.mode)) {
-        file.sink = Sink::File;
-    } else {
+    // Standard output by any name, or "-" where it is closed (found when it is made ready).
+    const int stream = file.path == "-" || (file.identity && file.identity == streams[0]) ? 0
+                       : file.identity && file.identity == streams[1]                     ? 1
+                                                                                          : -1;
+    if (stream >= 0) {
+        file.sink = stream == 0 ? Sink::StandardOutput : Sink::StandardError;
+        file.descriptor = stream == 0 ? console.out : console.err;
+        file.quiet = quiet[stream];
+    } else if (file.exists && !S_ISREG(file.mode)) {
         file.sink = S_ISFIFO(file.mode) ? Sink::Fifo : Sink::Device;
     }
 }
 
 std::optional<std::string> findConflict(std::span<const FileUse> uses, bool inSuite)
 {
-    std::unordered_map<FileIdentity, const FileUse*, IdentityHash> seen;
+    std::map<FileIdentity, const FileUse*> seen;
     for (const FileUse& use : uses) {
         if (!use.file->output && use.file->identity) {
             seen.emplace(*use.file->identity, &use);
@@ -382,45 +374,30 @@ std::optional<std::string> findConflict(std::span<const FileUse> uses, bool inSu
 
 bool prepareOutput(File& output, std::string& problem)
 {
-    switch (output.sink) {
-    case Sink::StandardOutput:
-    case Sink::StandardError:
-        if (::fcntl(output.descriptor, F_GETFL) < 0) {
-            problem = cannotWrite(output, errno);
-            return false;
-        }
-        return output.ready = true;
-    case Sink::Fifo:
-    case Sink::Device:
-        if (S_ISDIR(output.mode)) {
-            problem = cannotWrite(output, EISDIR);
-            return false;
-        }
-        if (!S_ISFIFO(output.mode) && !S_ISCHR(output.mode) && !S_ISBLK(output.mode)) {
+    int error = 0;
+    if (isStream(output)) {
+        error = ::fcntl(output.descriptor, F_GETFL) < 0 ? errno : 0;
+    } else if (output.sink != Sink::File) {
+        if (!S_ISDIR(output.mode) && !S_ISFIFO(output.mode) && !S_ISCHR(output.mode) && !S_ISBLK(output.mode)) {
             problem = "cannot write " + quotedName(output.path) + ": not a file, a FIFO or a device";
             return false;
         }
-        if (::access(output.place.c_str(), W_OK) != 0) {
-            problem = cannotWrite(output, errno);
-            return false;
+        error = S_ISDIR(output.mode) ? EISDIR : ::access(output.place.c_str(), W_OK) != 0 ? errno : 0;
+    } else if (output.error != 0 || (output.exists && ::access(output.place.c_str(), W_OK) != 0)) {
+        // The file of an earlier run that may not be written is not replaced behind its back.
+        error = output.error != 0 ? output.error : errno;
+    } else {
+        const Descriptor made{makeTemporary(output.place, output.temporary)};
+        error = made.number < 0 ? errno : 0;
+        if (made.number < 0) {
+            output.temporary.clear();
+        } else if (output.exists) {
+            ::fchmod(made.number, output.mode & 07777);
         }
-        return output.ready = true;
-    case Sink::File:
-        break;
     }
-    // The file of an earlier run that may not be written is not replaced behind its back.
-    if (output.error != 0 || (output.exists && ::access(output.place.c_str(), W_OK) != 0)) {
-        problem = cannotWrite(output, output.error != 0 ? output.error : errno);
+    if (error != 0) {
+        problem = cannotWrite(output, error);
         return false;
-    }
-    const Descriptor made{makeTemporary(output.place, output.temporary)};
-    if (made.number < 0) {
-        problem = cannotWrite(output, errno);
-        output.temporary.clear();
-        return false;
-    }
-    if (output.exists) {
-        ::fchmod(made.number, output.mode & 07777);
     }
     return output.ready = true;
 }
@@ -428,32 +405,22 @@ bool prepareOutput(File& output, std::string& problem)
 bool openOutput(File& output, OutputStream& stream, std::string& problem)
 {
     stream.file = &output;
-    stream.used = 0;
     stream.error = 0;
-    stream.ownsDescriptor = !isStream(output);
-    if (isStream(output)) {
-        stream.descriptor = output.descriptor;
-        return true;
-    }
-    stream.descriptor = output.sink == Sink::File ? ::open(output.temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC)
-                                                  : ::open(output.place.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    stream.used = 0;
+    stream.descriptor = descriptorOf(output);
     if (stream.descriptor < 0) {
         problem = cannotWrite(output, errno);
         return false;
     }
+    stream.buffer = std::make_unique_for_overwrite<char[]>(OutputStream::FlushAt + OutputStream::MaxLine);
     return true;
-}
-
-void writeToOutput(OutputStream& stream, std::string_view bytes)
-{
-    if (!bytes.empty() && stream.error == 0 && !writeAll(stream.descriptor, bytes)) {
-        stream.error = errno != 0 ? errno : EIO;
-    }
 }
 
 void flushOutput(OutputStream& stream)
 {
-    writeToOutput(stream, {stream.buffer.data(), stream.used});
+    if (stream.used > 0 && stream.error == 0 && !writeAll(stream.descriptor, {stream.buffer.get(), stream.used})) {
+        stream.error = errno;
+    }
     stream.used = 0;
 }
 
@@ -463,25 +430,18 @@ bool closeOutput(OutputStream& stream, std::string& problem)
         return true;
     }
     flushOutput(stream);
-    if (stream.ownsDescriptor && ::close(stream.descriptor) != 0 && stream.error == 0 && errno != EINTR) {
-        stream.error = errno;
-    }
-    stream.descriptor = -1;
-    stream.file->written = stream.error == 0;
-    if (stream.error != 0) {
-        problem = cannotWrite(*stream.file, stream.error);
-    }
-    return stream.file->written;
+    const int descriptor = std::exchange(stream.descriptor, -1);
+    return finishWriting(*stream.file, descriptor, stream.error, problem);
 }
 
 bool writeWholeOutput(File& output, std::string_view bytes, std::string& problem)
 {
-    const auto stream = std::make_unique<OutputStream>();
-    if (!openOutput(output, *stream, problem)) {
+    const int descriptor = descriptorOf(output);
+    if (descriptor < 0) {
+        problem = cannotWrite(output, errno);
         return false;
     }
-    writeToOutput(*stream, bytes);
-    return closeOutput(*stream, problem);
+    return finishWriting(output, descriptor, writeAll(descriptor, bytes) ? 0 : errno, problem);
 }
 
 bool commitOutput(File& output, bool removeStale, std::string& problem)
@@ -518,12 +478,11 @@ void writeReportAlone(File report, std::span<const std::string> names, std::stri
 {
     report.output = true;
     resolveFile(report, console);
-    std::size_t naming = 0;
-    for (const std::string& name : names) {
+    const auto naming = std::ranges::count_if(names, [&](const std::string& name) {
         File other{.path = name};
         locate(other);
-        naming += other.identity && other.identity == report.identity ? 1 : 0;
-    }
+        return other.identity && other.identity == report.identity;
+    });
     std::string problem;
     if ((naming > 1 && !report.quiet) || isStream(report) || (report.exists && looksLikeRomImage(report.path)) ||
         !prepareOutput(report, problem)) {

@@ -11,13 +11,12 @@
 // name not yet made, is written to a new file beside it and put in place only once
 // complete, so that a run that fails midway leaves nothing half written.
 
-#include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "frontends/runner/options.h"
 
@@ -36,8 +35,6 @@ struct Console {
 std::string shownName(const std::string& path);
 // Always quoted, for a name inside a sentence.
 std::string quotedName(const std::string& path);
-// "--screen seven.txt", "the ROM image seven.ch8": the option and the file's name.
-std::string namedFileText(const File& file);
 
 // The system's reason for an error number ("No such file or directory"), from any thread.
 std::string systemReason(int error);
@@ -72,42 +69,36 @@ std::optional<std::string> findConflict(std::span<const FileUse> uses, bool inSu
 // line, when the output cannot be written.
 bool prepareOutput(File& output, std::string& problem);
 
-// An output written line by line through one large buffer, which reports at the
-// end whether everything reached it.
+// A prepared output written line by line through one large buffer, which tells at
+// its close whether everything reached it. A line of at most MaxLine characters is
+// written at lineStart, then handed over with commitLine.
 struct OutputStream {
-    // Room for one line beyond the point where the buffer is handed to the file.
     static constexpr std::size_t FlushAt = 1 << 16;
     static constexpr std::size_t MaxLine = 256;
 
     File* file = nullptr;
     int descriptor = -1;
-    bool ownsDescriptor = false;
     int error = 0; // the reason of the first write that failed, 0 while none has
     std::size_t used = 0;
-    std::array<char, FlushAt + MaxLine> buffer;
+    std::unique_ptr<char[]> buffer = {}; // FlushAt, and room for one line beyond
 };
 
-// Opens a prepared output for writing, from its beginning; false with the problem.
-// Once all of it is written and closed, the output is `written`.
+// Opens the output for writing, from its beginning; false with the problem.
 bool openOutput(File& output, OutputStream& stream, std::string& problem);
-
-// Where the next line goes: at most OutputStream::MaxLine characters may be written
-// there, then handed over with commitLine.
+void flushOutput(OutputStream& stream);
 inline char* lineStart(OutputStream& stream)
 {
-    return stream.buffer.data() + stream.used;
+    return stream.buffer.get() + stream.used;
 }
-void flushOutput(OutputStream& stream);
 inline void commitLine(OutputStream& stream, const char* end)
 {
-    stream.used = static_cast<std::size_t>(end - stream.buffer.data());
+    stream.used = static_cast<std::size_t>(end - stream.buffer.get());
     if (stream.used >= OutputStream::FlushAt) {
         flushOutput(stream);
     }
 }
-void writeToOutput(OutputStream& stream, std::string_view bytes);
-
 // Flushes and closes; false, with the problem in one line, when anything was lost.
+// Once all of it is written and closed, the output is `written`.
 bool closeOutput(OutputStream& stream, std::string& problem);
 
 // A prepared output written whole; false with the problem.

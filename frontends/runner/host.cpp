@@ -2,6 +2,9 @@
 // shell's presentation calls when the runner draws a picture.
 #include "frontends/runner/host.h"
 
+#include <algorithm>
+
+#include "core/keypad.h"
 #include "core/machine_services.h"
 #include "frontends/common/drawing.h"
 #include "frontends/common/random_bytes.h"
@@ -28,21 +31,20 @@ Host& host()
 
 } // namespace
 
-HostBinding::HostBinding(Host& host) : previous_(bound)
+HostBinding::HostBinding(Host& host)
 {
     bound = &host;
 }
 
 HostBinding::~HostBinding()
 {
-    bound = previous_;
+    bound = nullptr;
 }
 
-void holdScanCode(Host& host, int scanCode, bool down)
+void pressKey(Host& host, std::uint8_t key, bool down)
 {
-    if (scanCode >= 0 && scanCode < 256) {
-        host.heldScanCodes[static_cast<std::size_t>(scanCode)] = down;
-    }
+    const auto binding = std::ranges::find(lumvexor::KeypadMap, key, &lumvexor::KeyBinding::key);
+    host.heldScanCodes[static_cast<std::size_t>(binding->scanCode)] = down;
 }
 
 } // namespace runner
@@ -52,8 +54,7 @@ namespace toolkit {
 // The program's message boxes are said as lines of the run and dismissed at once.
 void showMessageBox(std::string_view caption, std::string_view text)
 {
-    runner::Host& h = runner::host();
-    if (h.messages != nullptr) {
+    if (runner::Host& h = runner::host(); h.messages != nullptr) {
         h.messages->say("message box: " + std::string(caption) + ": " + std::string(text));
     }
 }
@@ -89,10 +90,9 @@ void playTone(int)
     runner::Host& h = runner::host();
     ++h.toneRequests;
     if (h.tones != nullptr) {
-        runner::OutputStream& tones = *h.tones;
-        char* out = runner::writeToneRequest(runner::lineStart(tones), h.step, h.toneRate);
+        char* out = runner::writeToneRequest(runner::lineStart(*h.tones), h.step, h.toneRate);
         *out++ = '\n';
-        runner::commitLine(tones, out);
+        runner::commitLine(*h.tones, out);
     }
 }
 

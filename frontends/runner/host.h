@@ -12,39 +12,33 @@
 #include <cstdint>
 #include <random>
 
-#include "frontends/runner/options.h"
-
 namespace runner {
 
-struct Messages;
 struct OutputStream;
+struct Verdict;
 
 struct Host {
     std::array<bool, 256> heldScanCodes{};
-    std::mt19937 random{DefaultSeed};
+    std::mt19937 random;
     int lastRandomByte = -1;
     std::uint64_t randomDraws = 0;
     int toneRate = 44100;
     std::uint64_t toneRequests = 0;
-    std::uint64_t step = 0;       // the step being made, for the line of a tone request
+    std::uint64_t step = 0;        // the step being made, for the line of a tone request
     OutputStream* tones = nullptr; // where tone requests are written, if anywhere
-    Messages* messages = nullptr; // where message boxes are said; none: not said
+    Verdict* messages = nullptr;   // where message boxes are said; none: not said
 };
 
 // Binds a host to the calling thread for as long as it lives: the machine's services
 // called on this thread are that host's.
-class HostBinding {
-public:
+struct HostBinding {
     explicit HostBinding(Host& host);
     ~HostBinding();
     HostBinding(const HostBinding&) = delete;
     HostBinding& operator=(const HostBinding&) = delete;
-
-private:
-    Host* previous_;
 };
 
-// Presses or releases the keyboard key with that scan code for the bound host.
-void holdScanCode(Host& host, int scanCode, bool down);
+// Keypad key `key` (0 .. 16) down or up, through its first keyboard binding.
+void pressKey(Host& host, std::uint8_t key, bool down);
 
 } // namespace runner

@@ -21,27 +21,13 @@ std::string momentPhrase(const Moment& moment)
 
 std::string takenAt(const std::string& what, const std::optional<Moment>& moment)
 {
-    if (!moment) {
-        return what;
-    }
-    return moment->count == 0 ? what + " right after loading" : what + " after " + momentPhrase(*moment);
-}
-
-std::vector<File*> filesOf(Options& options, FileKind kind)
-{
-    std::vector<File*> files;
-    for (File& file : options.files) {
-        if (file.kind == kind) {
-            files.push_back(&file);
-        }
-    }
-    return files;
+    return !moment ? what : moment->count == 0 ? what + " right after loading" : what + " after " + momentPhrase(*moment);
 }
 
 File* fileOf(Options& options, FileKind kind)
 {
-    const auto files = filesOf(options, kind);
-    return files.empty() ? nullptr : files.back();
+    const auto file = std::ranges::find(options.files, kind, &File::kind);
+    return file == options.files.end() ? nullptr : &*file;
 }
 
 const File* fileOf(const Options& options, FileKind kind)
@@ -52,8 +38,8 @@ const File* fileOf(const Options& options, FileKind kind)
 void setUpdate(Options& options, bool update)
 {
     options.update = update;
-    for (File* expected : filesOf(options, FileKind::ExpectedPicture)) {
-        expected->output = update;
+    for (File& file : options.files) {
+        file.output = file.kind == FileKind::ExpectedPicture ? update : file.output;
     }
 }
 
@@ -63,15 +49,11 @@ std::optional<Number> parseDigits(std::string_view text, int base)
     const auto isDigit = [base](char c) {
         return base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : c >= '0' && c <= '9';
     };
-    if (text.empty() || !std::all_of(text.begin(), text.end(), isDigit)) {
-        return std::nullopt;
-    }
     Number value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (error != std::errc{} || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
+    const bool read = !text.empty() && std::ranges::all_of(text, isDigit) && error == std::errc{} &&
+                      end == text.data() + text.size();
+    return read ? std::optional(value) : std::nullopt;
 }
 
 template std::optional<std::uint64_t> parseDigits<std::uint64_t>(std::string_view, int);
@@ -84,104 +66,78 @@ std::optional<std::uint32_t> parseHexadecimal(std::string_view text, std::uint32
         text.remove_prefix(2);
     }
     const auto value = parseDigits<std::uint32_t>(text, 16);
-    if (!value || *value > largest) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<Moment> parseMoment(std::string_view text)
-{
-    const bool inFrames = text.ends_with('f');
-    if (inFrames) {
-        text.remove_suffix(1);
-    }
-    const auto count = parseDecimal<std::uint64_t>(text);
-    if (!count) {
-        return std::nullopt;
-    }
-    return Moment{*count, inFrames};
+    return value && *value <= largest ? value : std::nullopt;
 }
 
 std::optional<double> parseSeconds(std::string_view text)
 {
     const std::size_t point = text.find('.');
-    const std::string_view whole = text.substr(0, point);
     const std::string_view fraction = point == std::string_view::npos ? "0" : text.substr(point + 1);
-    if (!parseDecimal<std::uint64_t>(whole) || !parseDecimal<std::uint64_t>(fraction)) {
-        return std::nullopt;
-    }
     double seconds = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (error != std::errc{} || end != text.data() + text.size() || !(seconds > 0.0) || !std::isfinite(seconds)) {
-        return std::nullopt;
-    }
-    return seconds;
-}
-
-std::optional<Poke> parsePoke(std::string_view text)
-{
-    const std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const auto address = parseHexadecimal(text.substr(0, equals), 0x7FFF);
-    const auto value = parseHexadecimal(text.substr(equals + 1), 0xFF);
-    if (!address || !value) {
-        return std::nullopt;
-    }
-    return Poke{static_cast<std::int32_t>(*address), static_cast<std::uint8_t>(*value)};
+    const bool read = parseDecimal<std::uint64_t>(text.substr(0, point)) && parseDecimal<std::uint64_t>(fraction) &&
+                      error == std::errc{} && end == text.data() + text.size();
+    return read && seconds > 0.0 && std::isfinite(seconds) ? std::optional(seconds) : std::nullopt;
 }
 
 namespace {
 
-// One hexadecimal digit, either case, or "10" for key 16.
-std::optional<std::uint8_t> parseKeypadKey(std::string_view text)
+// The text before and after the first (or the last) `mark`; nothing without one.
+std::optional<std::pair<std::string_view, std::string_view>> splitAt(std::string_view text, char mark, bool last = false)
 {
-    if (text == "10") {
-        return 16;
-    }
-    if (text.size() != 1 || !std::isxdigit(static_cast<unsigned char>(text[0]))) {
-        return std::nullopt;
-    }
-    const char digit = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    return static_cast<std::uint8_t>(digit <= '9' ? digit - '0' : digit - 'A' + 10);
+    const std::size_t at = last ? text.rfind(mark) : text.find(mark);
+    return at == std::string_view::npos ? std::nullopt : std::optional(std::pair{text.substr(0, at), text.substr(at + 1)});
+}
+
+// N for a step, Nf for a slice.
+std::optional<Moment> parseMoment(std::string_view text)
+{
+    const bool inFrames = text.ends_with('f');
+    const auto count = parseDecimal<std::uint64_t>(inFrames ? text.substr(0, text.size() - 1) : text);
+    return count ? std::optional(Moment{*count, inFrames}) : std::nullopt;
 }
 
 // A name ending in .txt or .png, of either case, which tells the format; "-" for
 // the text on standard output when `standardOutput` allows it.
 std::optional<File> parsePictureName(std::string_view path, bool standardOutput)
 {
-    File picture{.path = std::string(path)};
-    if (hasEnding(path, ".png")) {
-        picture.format = PictureFormat::Png;
-    } else if (!hasEnding(path, ".txt") && !(standardOutput && path == "-")) {
+    const bool png = hasEnding(path, ".png");
+    if (!png && !hasEnding(path, ".txt") && !(standardOutput && path == "-")) {
         return std::nullopt;
     }
-    return picture;
+    return File{.path = std::string(path), .format = png ? PictureFormat::Png : PictureFormat::Text};
 }
 
 } // namespace
 
+std::optional<Poke> parsePoke(std::string_view text)
+{
+    const auto parts = splitAt(text, '=');
+    const auto address = parts ? parseHexadecimal(parts->first, 0x7FFF) : std::nullopt;
+    const auto value = parts ? parseHexadecimal(parts->second, 0xFF) : std::nullopt;
+    return address && value ? std::optional(Poke{static_cast<std::int32_t>(*address), static_cast<std::uint8_t>(*value)})
+                            : std::nullopt;
+}
+
 std::optional<KeyHold> parseHold(std::string_view text)
 {
-    const std::size_t at = text.find('@');
-    if (at == std::string_view::npos) {
+    const auto keyAndRange = splitAt(text, '@');
+    const auto range = keyAndRange ? splitAt(keyAndRange->second, '-') : std::nullopt;
+    if (!range) {
         return std::nullopt;
     }
-    const std::string_view range = text.substr(at + 1);
-    const std::size_t dash = range.find('-');
-    if (dash == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const auto key = parseKeypadKey(text.substr(0, at));
-    const auto from = parseMoment(range.substr(0, dash));
-    const auto to = parseMoment(range.substr(dash + 1));
+    // One hexadecimal digit, either case, or "10" for key 16.
+    const std::string_view digit = keyAndRange->first;
+    const auto key = digit == "10"      ? std::optional<std::uint32_t>(16)
+                     : digit.size() == 1 ? parseDigits<std::uint32_t>(digit, 16)
+                                         : std::nullopt;
+    const auto from = parseMoment(range->first);
+    const auto to = parseMoment(range->second);
     if (!key || !from || !to || from->count == 0 || to->count == 0 ||
         (from->inFrames == to->inFrames && from->count > to->count)) {
         return std::nullopt;
     }
-    return KeyHold{*key, *from, *to, std::string(text)};
+    return KeyHold{static_cast<std::uint8_t>(*key), *from, *to, std::string(text)};
 }
 
 std::optional<File> parsePicture(std::string_view text, bool standardOutput)
@@ -189,12 +145,9 @@ std::optional<File> parsePicture(std::string_view text, bool standardOutput)
     if (auto whole = parsePictureName(text, standardOutput)) {
         return whole;
     }
-    const std::size_t at = text.rfind('@');
-    if (at == std::string_view::npos) {
-        return std::nullopt;
-    }
-    auto picture = parsePictureName(text.substr(0, at), standardOutput);
-    const auto moment = parseMoment(text.substr(at + 1));
+    const auto parts = splitAt(text, '@', true);
+    auto picture = parts ? parsePictureName(parts->first, standardOutput) : std::nullopt;
+    const auto moment = parts ? parseMoment(parts->second) : std::nullopt;
     if (!picture || !moment) {
         return std::nullopt;
     }
@@ -204,36 +157,27 @@ std::optional<File> parsePicture(std::string_view text, bool standardOutput)
 
 std::optional<File> parseFileAtMoment(std::string_view text)
 {
-    const std::size_t at = text.rfind('@');
-    if (at != std::string_view::npos && at > 0) {
-        if (const auto moment = parseMoment(text.substr(at + 1))) {
-            return File{.path = std::string(text.substr(0, at)), .moment = moment};
-        }
+    const auto parts = splitAt(text, '@', true);
+    if (const auto moment = parts && !parts->first.empty() ? parseMoment(parts->second) : std::nullopt) {
+        return File{.path = std::string(parts->first), .moment = moment};
     }
-    if (text.empty() || text == "-") {
-        return std::nullopt;
-    }
-    return File{.path = std::string(text)};
+    return text.empty() || text == "-" ? std::nullopt : std::optional(File{.path = std::string(text)});
 }
 
 std::optional<MemoryExpectation> parseMemoryExpectation(std::string_view text)
 {
     MemoryExpectation expectation;
     expectation.text = text;
-    const std::size_t at = text.rfind('@');
-    if (at != std::string_view::npos) {
-        expectation.moment = parseMoment(text.substr(at + 1));
+    if (const auto parts = splitAt(text, '@', true)) {
+        expectation.moment = parseMoment(parts->second);
         if (!expectation.moment) {
             return std::nullopt;
         }
-        text = text.substr(0, at);
+        text = parts->first;
     }
-    const std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const auto address = parseHexadecimal(text.substr(0, equals), 0x7FFF);
-    std::string_view digits = text.substr(equals + 1);
+    const auto parts = splitAt(text, '=');
+    const auto address = parts ? parseHexadecimal(parts->first, 0x7FFF) : std::nullopt;
+    std::string_view digits = parts ? parts->second : "";
     if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
         digits.remove_prefix(2);
     }
@@ -254,12 +198,9 @@ std::optional<MemoryExpectation> parseMemoryExpectation(std::string_view text)
 
 bool hasEnding(std::string_view name, std::string_view ending)
 {
+    const auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
     return name.size() >= ending.size() &&
-           std::equal(ending.begin(), ending.end(), name.end() - static_cast<long>(ending.size()),
-                      [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) ==
-                                 std::tolower(static_cast<unsigned char>(b));
-                      });
+           std::ranges::equal(name.substr(name.size() - ending.size()), ending, {}, lower, lower);
 }
 
 std::string inFolder(const std::string& folder, std::string_view path)

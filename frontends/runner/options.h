@@ -71,7 +71,7 @@ struct FileIdentity {
     ino_t inode = 0;
     std::string name; // empty for a file that exists
 
-    bool operator==(const FileIdentity&) const = default;
+    auto operator<=>(const FileIdentity&) const = default;
 };
 
 // What a file is to a run: its ROM image, what an option names, in the order of the
@@ -139,9 +139,7 @@ struct Options {
     std::vector<std::string_view> given;
 };
 
-// The options' files of one kind, in the order given.
-std::vector<File*> filesOf(Options& options, FileKind kind);
-// The one file of a kind that is given once, or null.
+// The first file of a kind, or null.
 File* fileOf(Options& options, FileKind kind);
 const File* fileOf(const Options& options, FileKind kind);
 
@@ -165,9 +163,6 @@ std::optional<Number> parseDecimal(std::string_view text)
 
 // Hexadecimal digits of either case, "0x" before them optional, up to `largest`.
 std::optional<std::uint32_t> parseHexadecimal(std::string_view text, std::uint32_t largest);
-
-// N for a step, Nf for a slice.
-std::optional<Moment> parseMoment(std::string_view text);
 
 // Seconds: digits, then a point and more digits if any; above 0.
 std::optional<double> parseSeconds(std::string_view text);

@@ -2,8 +2,8 @@
 
 #include <png.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -20,43 +20,16 @@ constexpr const char* DisplayModeKey = "Display mode";
 
 constexpr int BytesPerPixel = 3; // 8-bit red, green, blue
 
-// A character as a message shows it: 'x', or its code when it is not printable.
-std::string shownCharacter(char c)
+// "512 x 280, 128 x 64 or 64 x 32".
+std::string sizesText(std::span<const PictureSize> sizes)
 {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-        return std::string("'") + c + "'";
+    std::string text;
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        text += (k == 0 ? "" : k + 1 == sizes.size() ? " or " : ", ") + std::to_string(sizes[k].width) + " x " +
+                std::to_string(sizes[k].height);
     }
-    char code[8];
-    std::snprintf(code, sizeof code, "0x%02X", byte);
-    return code;
+    return text;
 }
-
-// The lines of a text picture: after a UTF-8 byte-order mark, each without its "\n"
-// or "\r\n", without the empty lines at the end.
-std::vector<std::string_view> linesOf(std::string_view text)
-{
-    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-    if (text.starts_with(ByteOrderMark)) {
-        text.remove_prefix(ByteOrderMark.size());
-    }
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t end = std::min(text.find('\n'), text.size());
-        std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        lines.push_back(line);
-        text.remove_prefix(std::min(end + 1, text.size()));
-    }
-    while (!lines.empty() && lines.back().empty()) {
-        lines.pop_back();
-    }
-    return lines;
-}
-
-std::string sizesText(std::span<const PictureSize> sizes);
 
 // What libpng's calls share with the callbacks below. It lives outside the
 // functions that call setjmp, so a longjmp out of libpng leaves it intact.
@@ -91,8 +64,7 @@ void readFromMemory(png_structp png, png_bytep data, std::size_t length)
 
 void writeToMemory(png_structp png, png_bytep data, std::size_t length)
 {
-    auto* session = static_cast<PngSession*>(png_get_io_ptr(png));
-    std::string& output = *session->output;
+    std::string& output = *static_cast<PngSession*>(png_get_io_ptr(png))->output;
     if (length > output.capacity() - output.size()) {
         png_error(png, "the image grew larger than its room");
     }
@@ -101,28 +73,24 @@ void writeToMemory(png_structp png, png_bytep data, std::size_t length)
 
 void flushNothing(png_structp) {}
 
-std::uint32_t bigEndian32(const unsigned char* bytes)
-{
-    return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
-           static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
-}
-
 // Whether every chunk up to the image's end fits in what is left of the file. libpng
 // sets aside room for a chunk by the length it claims before reading it, so a few
 // hundred bytes that claim a chunk of 2 GB would otherwise cost 2 GB.
 bool chunksFitInFile(std::string_view bytes, std::size_t signatureSize)
 {
     constexpr std::size_t ChunkFrame = 12; // length, type, and the CRC after the data
-    std::size_t offset = signatureSize;
-    while (bytes.size() - offset >= ChunkFrame) {
-        const std::uint32_t length = bigEndian32(reinterpret_cast<const unsigned char*>(bytes.data() + offset));
-        if (length > bytes.size() - offset - ChunkFrame) {
+    for (std::size_t offset = signatureSize; bytes.size() - offset >= ChunkFrame;) {
+        const auto* length = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
+        const std::uint32_t claimed = static_cast<std::uint32_t>(length[0]) << 24 |
+                                      static_cast<std::uint32_t>(length[1]) << 16 |
+                                      static_cast<std::uint32_t>(length[2]) << 8 | length[3];
+        if (claimed > bytes.size() - offset - ChunkFrame) {
             return false;
         }
         if (bytes.substr(offset + 4, 4) == "IEND") {
             break; // what follows the image is never read
         }
-        offset += ChunkFrame + length;
+        offset += ChunkFrame + claimed;
     }
     return true;
 }
@@ -142,21 +110,17 @@ bool decodeInto(png_structp png, png_infop info, PngSession& session, std::span<
     png_set_chunk_cache_max(png, 64);
     png_set_read_fn(png, &session, readFromMemory);
     png_read_info(png, info);
-    const png_uint_32 foundWidth = png_get_image_width(png, info);
-    const png_uint_32 foundHeight = png_get_image_height(png, info);
-    const auto size = std::find_if(sizes.begin(), sizes.end(), [&](const PictureSize& s) {
-        return foundWidth == static_cast<png_uint_32>(s.width) && foundHeight == static_cast<png_uint_32>(s.height);
-    });
-    if (size == sizes.end()) {
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (std::ranges::none_of(sizes, [&](const PictureSize& s) {
+            return width == static_cast<png_uint_32>(s.width) && height == static_cast<png_uint_32>(s.height);
+        })) {
         std::snprintf(session.message, sizeof session.message, "%lu x %lu pixels; a picture is %s",
-                      static_cast<unsigned long>(foundWidth), static_cast<unsigned long>(foundHeight),
-                      sizesText(sizes).c_str());
+                      static_cast<unsigned long>(width), static_cast<unsigned long>(height), sizesText(sizes).c_str());
         session.sizeDiffers = true;
         return false;
     }
-    const int width = size->width;
-    const int height = size->height;
-    picture.image = toolkit::raster::makeImage(width, height);
+    picture.image = toolkit::raster::makeImage(static_cast<int>(width), static_cast<int>(height));
     // Every colour type becomes 8-bit RGB.
     png_set_expand(png);
     png_set_strip_16(png);
@@ -168,8 +132,8 @@ bool decodeInto(png_structp png, png_infop info, PngSession& session, std::span<
     if (png_get_rowbytes(png, info) != rowBytes) {
         png_error(png, "its pixels do not become 8-bit RGB");
     }
-    pixels.resize(rowBytes * static_cast<std::size_t>(height));
-    rows.resize(static_cast<std::size_t>(height));
+    pixels.resize(rowBytes * height);
+    rows.resize(height);
     for (std::size_t y = 0; y < rows.size(); ++y) {
         rows[y] = pixels.data() + y * rowBytes;
     }
@@ -187,34 +151,22 @@ bool decodeInto(png_structp png, png_infop info, PngSession& session, std::span<
 }
 
 // The libpng calls of one encoding, into the session's output; as decodeInto.
-bool encodeInto(png_structp png, png_infop info, PngSession& session, const Image& image,
-                png_text& displayMode, bool withDisplayMode, std::vector<png_bytep>& rows)
+bool encodeInto(png_structp png, png_infop info, PngSession& session, const Image& image, png_text* displayMode,
+                std::vector<png_bytep>& rows)
 {
     if (setjmp(png_jmpbuf(png)) != 0) {
         return false;
     }
     png_set_write_fn(png, &session, writeToMemory, flushNothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
-                 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    if (withDisplayMode) {
-        png_set_text(png, info, &displayMode, 1);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (displayMode != nullptr) {
+        png_set_text(png, info, displayMode, 1);
     }
     png_write_info(png, info);
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     return true;
-}
-
-// "512 x 280, 128 x 64 or 64 x 32".
-std::string sizesText(std::span<const PictureSize> sizes)
-{
-    std::string text;
-    for (std::size_t k = 0; k < sizes.size(); ++k) {
-        text += (k == 0 ? "" : k + 1 == sizes.size() ? " or " : ", ") + std::to_string(sizes[k].width) + " x " +
-                std::to_string(sizes[k].height);
-    }
-    return text;
 }
 
 } // namespace
@@ -245,7 +197,21 @@ std::string pictureText(const FrameBuffer& frameBuffer)
 
 std::optional<FrameBuffer> parsePictureText(std::string_view text, std::string& problem)
 {
-    const std::vector<std::string_view> lines = linesOf(text);
+    // The lines, after a UTF-8 byte-order mark, each without its "\n" or "\r\n",
+    // without the empty lines at the end.
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::string_view line = text.substr(0, end);
+        lines.push_back(line.ends_with('\r') ? line.substr(0, line.size() - 1) : line);
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    while (!lines.empty() && lines.back().empty()) {
+        lines.pop_back();
+    }
     const std::size_t columns = lines.empty() ? 0 : lines.front().size();
     if (!((columns == 64 && lines.size() == 32) || (columns == 128 && lines.size() == 64))) {
         problem = std::to_string(columns) + " x " + std::to_string(lines.size()) +
@@ -253,19 +219,22 @@ std::optional<FrameBuffer> parsePictureText(std::string_view text, std::string& 
         return std::nullopt;
     }
     FrameBuffer picture;
-    lumvexor::setDisplayMode(picture, columns == 64 ? lumvexor::DisplayMode::LowRes
-                                                    : lumvexor::DisplayMode::HighRes);
+    lumvexor::setDisplayMode(picture, columns == 64 ? lumvexor::DisplayMode::LowRes : lumvexor::DisplayMode::HighRes);
     for (std::size_t y = 0; y < lines.size(); ++y) {
         const std::string_view line = lines[y];
         if (line.size() != columns) {
-            problem = "line " + std::to_string(y + 1) + " is " + std::to_string(line.size()) +
-                      " pixels long, not " + std::to_string(columns);
+            problem = "line " + std::to_string(y + 1) + " is " + std::to_string(line.size()) + " pixels long, not " +
+                      std::to_string(columns);
             return std::nullopt;
         }
         for (std::size_t x = 0; x < columns; ++x) {
             if (line[x] != '#' && line[x] != '.') {
-                problem = "line " + std::to_string(y + 1) + " holds " + shownCharacter(line[x]) +
-                          " at column " + std::to_string(x + 1) + "; a pixel is # or .";
+                // A character as a message shows it: 'x', or its code when it is not printable.
+                const auto byte = static_cast<unsigned char>(line[x]);
+                char shown[8];
+                std::snprintf(shown, sizeof shown, byte >= 0x20 && byte < 0x7F ? "'%c'" : "0x%02X", byte);
+                problem = "line " + std::to_string(y + 1) + " holds " + shown + " at column " + std::to_string(x + 1) +
+                          "; a pixel is # or .";
                 return std::nullopt;
             }
             if (line[x] == '#') {
@@ -281,9 +250,8 @@ std::string encodePng(const Image& image, const std::string& displayMode)
     std::vector<std::uint8_t> pixels;
     pixels.reserve(image.pixels.size() * BytesPerPixel);
     for (const std::uint32_t pixel : image.pixels) {
-        pixels.push_back(static_cast<std::uint8_t>(pixel >> 16));
-        pixels.push_back(static_cast<std::uint8_t>(pixel >> 8));
-        pixels.push_back(static_cast<std::uint8_t>(pixel));
+        pixels.insert(pixels.end(), {static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
+                                     static_cast<std::uint8_t>(pixel)});
     }
     std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
     for (std::size_t y = 0; y < rows.size(); ++y) {
@@ -304,8 +272,7 @@ std::string encodePng(const Image& image, const std::string& displayMode)
 
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &session, onPngError, onPngWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    const bool encoded = info != nullptr &&
-                         encodeInto(png, info, session, image, entry, !displayMode.empty(), rows);
+    const bool encoded = info != nullptr && encodeInto(png, info, session, image, text.empty() ? nullptr : &entry, rows);
     png_destroy_write_struct(&png, &info);
     return encoded ? bytes : std::string();
 }
@@ -322,8 +289,7 @@ std::optional<PngPicture> decodePng(std::string_view bytes, std::span<const Pict
         problem = "a broken PNG image: the file ends too early";
         return std::nullopt;
     }
-    PngSession session;
-    session.input = bytes;
+    PngSession session{.input = bytes};
     PngPicture picture;
     std::vector<std::uint8_t> pixels;
     std::vector<png_bytep> rows;
@@ -333,8 +299,7 @@ std::optional<PngPicture> decodePng(std::string_view bytes, std::span<const Pict
     if (info == nullptr) {
         std::snprintf(session.message, sizeof session.message, "no memory to read it");
     }
-    const bool decoded =
-        info != nullptr && decodeInto(png, info, session, sizes, picture, pixels, rows);
+    const bool decoded = info != nullptr && decodeInto(png, info, session, sizes, picture, pixels, rows);
     png_destroy_read_struct(&png, &info, nullptr);
     if (!decoded) {
         problem = session.sizeDiffers ? session.message : std::string("a broken PNG image: ") + session.message;

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,6 +15,7 @@
 
 #include "core/machine.h"
 #include "frontends/runner/command_line.h"
+#include "frontends/runner/reference.h"
 #include "frontends/runner/report.h"
 #include "frontends/runner/run.h"
 #include "frontends/runner/single_run.h"
@@ -30,20 +29,20 @@ namespace {
 constexpr const char* TryHelp = "Try 'lumvexor-headless --help'.";
 
 // The usage text or the version: status 0 only when all of it reached standard output.
-int show(const std::string& text, const Console& console, Messages& messages)
+int show(const std::string& text, const Console& console)
 {
     if (!writeAll(console.out, text)) {
-        messages.say("cannot write standard output: " + systemReason(errno));
+        say(console.err, "cannot write standard output: " + systemReason(errno));
         return Failure;
     }
     return Success;
 }
 
-std::vector<std::string> namesInWords(std::span<const std::string> words, const std::string& folder = {})
+std::vector<std::string> namesInWords(std::span<const std::string> words)
 {
     std::vector<std::string> names;
     for (const std::string& word : words) {
-        names.push_back(nameInWord(folder, word));
+        names.push_back(nameInWord({}, word));
     }
     return names;
 }
@@ -54,11 +53,11 @@ File suiteOwnFile(FileKind kind, const std::string& path)
 }
 
 // The facts of the JUnit report of the suite at `path`.
-SuiteFacts factsOf(const std::string& path, std::time_t started)
+SuiteFacts factsOf(const std::string& path)
 {
     char host[256] = "";
     const bool named = ::gethostname(host, sizeof host - 1) == 0 && host[0] != '\0';
-    return {std::filesystem::path(path).filename().string(), started, 0.0, named ? host : "localhost", ""};
+    return {std::filesystem::path(path).filename().string(), std::time(nullptr), 0.0, named ? host : "localhost", ""};
 }
 
 // "SIGINT".
@@ -73,37 +72,33 @@ std::string signalName(int signal)
 std::optional<std::string> checkFiles(std::vector<Test>& tests, File* suiteFile, File* junit, const Console& console)
 {
     std::vector<FileUse> uses;
-    if (suiteFile != nullptr) {
-        resolveFile(*suiteFile, console);
-        uses.push_back({suiteFile, "", true});
-    }
+    const auto use = [&](File* file, std::string_view test, bool romNamed) {
+        if (file != nullptr) {
+            resolveFile(*file, console);
+            uses.push_back({file, test, romNamed});
+        }
+    };
+    use(suiteFile, "", true);
     for (Test& test : tests) {
         const bool romNamed = fileOf(test.options, FileKind::Rom) != nullptr;
         for (File& file : test.options.files) {
-            resolveFile(file, console);
-            uses.push_back({&file, test.name, romNamed});
+            use(&file, test.name, romNamed);
         }
     }
-    if (junit != nullptr) {
-        resolveFile(*junit, console);
-        uses.push_back({junit, "", true});
-    }
+    use(junit, "", true);
     // Inputs before outputs, in the order of the file.
     std::stable_partition(uses.begin(), uses.end(), [](const FileUse& use) { return !use.file->output; });
     return findConflict(uses, suiteFile != nullptr);
 }
 
 // Runs the tests, each on the next free one of `threads` threads, and hands each
-// result to `finished` on this thread as it comes. A signal keeps the tests that
+// outcome to `finished` as it comes, one at a time. A signal keeps the tests that
 // have not begun from beginning.
 void runOnThreads(std::vector<Test>& tests, unsigned threads, const Console& console,
-                  const std::function<void(std::size_t, TestResult)>& finished)
+                  const std::function<void(std::size_t, Outcome)>& finished)
 {
     std::mutex mutex;
-    std::condition_variable came;
-    std::deque<std::pair<std::size_t, TestResult>> results;
     std::size_t next = 0;
-    unsigned working = threads;
     std::vector<std::jthread> workers;
     for (unsigned k = 0; k < threads; ++k) {
         workers.emplace_back([&] {
@@ -111,37 +106,23 @@ void runOnThreads(std::vector<Test>& tests, unsigned threads, const Console& con
             while (next < tests.size() && stopSignal() == 0) {
                 const std::size_t index = next++;
                 lock.unlock();
-                Messages messages; // kept with the test's results
-                RunOutcome outcome = runOnce(tests[index].options, console, messages);
+                Outcome outcome = runOnce(tests[index].options, console, -1);
+                outcome.name = tests[index].name;
                 lock.lock();
-                results.emplace_back(index, TestResult{tests[index].name, std::move(outcome), messages.lines});
-                came.notify_one();
+                finished(index, std::move(outcome));
             }
-            --working;
-            came.notify_one();
         });
-    }
-    for (std::unique_lock lock(mutex);;) {
-        came.wait(lock, [&] { return !results.empty() || working == 0; });
-        if (results.empty()) {
-            return;
-        }
-        auto [index, result] = std::move(results.front());
-        results.pop_front();
-        lock.unlock();
-        finished(index, std::move(result));
-        lock.lock();
     }
 }
 
 // A suite: its tests run and their results told as they finish; a suite that cannot
 // run says why, in its JUnit report and TAP too, in place of an earlier run's.
-int runSuite(const Options& options, std::span<const std::string> words, const Console& console, Messages& messages)
+int runSuite(const Options& options, std::span<const std::string> words, const Console& console)
 {
     const auto start = std::chrono::steady_clock::now();
     File suiteFile = suiteOwnFile(FileKind::Suite, *options.suitePath);
     File junit = suiteOwnFile(FileKind::Junit, options.junitPath);
-    SuiteFacts facts = factsOf(suiteFile.path, std::time(nullptr));
+    SuiteFacts facts = factsOf(suiteFile.path);
     SuiteFile suite = readSuite(suiteFile.path);
     int outputError = 0;
     const auto print = [&](const std::string& text) {
@@ -151,9 +132,9 @@ int runSuite(const Options& options, std::span<const std::string> words, const C
     };
     // No file that a word names is written over with the report of why.
     const auto cannotRun = [&](ExitStatus status, const std::string& line, std::vector<std::string> names) {
-        messages.say(line);
+        say(console.err, line);
         if (status == UsageError) {
-            messages.say(TryHelp);
+            say(console.err, TryHelp);
         }
         print(options.tap ? tapBailOut(line) : "");
         if (!junit.path.empty()) {
@@ -182,21 +163,24 @@ int runSuite(const Options& options, std::span<const std::string> words, const C
         return cannotRun(UsageError, *conflict, inputs);
     }
     if (std::string problem; !junit.path.empty() && !prepareOutput(junit, problem)) {
-        messages.say(problem);
+        say(console.err, problem);
         return Failure;
     }
 
     // With --tap, a test that finishes waits for those above it.
     const std::size_t count = suite.tests.size();
-    std::vector<std::optional<TestResult>> results(count);
+    std::vector<Outcome> results(count);
     std::size_t told = 0;
-    const auto tell = [&](std::size_t index, TestResult result) {
-        if (result.outcome.finished && !options.tap) {
+    for (std::size_t k = 0; k < count; ++k) {
+        results[k].name = suite.tests[k].name;
+    }
+    const auto tell = [&](std::size_t index, Outcome result) {
+        if (result.finished && !options.tap) {
             print(resultLines(result));
         }
         results[index] = std::move(result);
-        for (; options.tap && told < count && results[told] && results[told]->outcome.finished; ++told) {
-            print(tapTest(*results[told], told + 1, facts));
+        for (; options.tap && told < count && results[told].finished; ++told) {
+            print(tapTest(results[told], told + 1, facts));
         }
     };
     print(options.tap ? tapHead(count) : "");
@@ -204,30 +188,26 @@ int runSuite(const Options& options, std::span<const std::string> words, const C
     runOnThreads(suite.tests, static_cast<unsigned>(std::min<std::size_t>(options.jobs.value_or(cores), count)),
                  console, tell);
     // A signal may have stopped tests, or kept them from beginning.
-    std::vector<TestResult> all;
-    for (std::size_t k = 0; k < count; ++k) {
-        all.push_back(results[k] ? std::move(*results[k]) : TestResult{suite.tests[k].name, {}, {}});
-        facts.stoppedBy = all.back().outcome.finished ? facts.stoppedBy : signalName(stopSignal());
+    ExitStatus status = Success;
+    for (const Outcome& result : results) {
+        facts.stoppedBy = result.finished ? facts.stoppedBy : signalName(stopSignal());
+        status = result.finished ? graver(result.status, status) : status;
     }
     for (; options.tap && told < count; ++told) {
-        print(tapTest(all[told], told + 1, facts));
+        print(tapTest(results[told], told + 1, facts));
     }
-    print(options.tap ? tapTail(all, facts) : countLine(all, facts) + "\n");
+    print(options.tap ? tapTail(results, facts) : countLine(results, facts) + "\n");
 
-    ExitStatus status = Success;
-    for (const TestResult& result : all) {
-        status = result.outcome.finished && graver(result.outcome.status, status) ? result.outcome.status : status;
-    }
     std::string problem;
     facts.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!junit.path.empty() &&
-        (!writeWholeOutput(junit, junitText(all, facts), problem) || !commitOutput(junit, true, problem))) {
-        messages.say(problem);
-        status = graver(Failure, status) ? Failure : status;
+        (!writeWholeOutput(junit, junitText(results, facts), problem) || !commitOutput(junit, true, problem))) {
+        say(console.err, problem);
+        status = graver(Failure, status);
     }
     if (outputError != 0) {
-        messages.say("cannot write standard output: " + systemReason(outputError));
-        status = graver(Failure, status) ? Failure : status;
+        say(console.err, "cannot write standard output: " + systemReason(outputError));
+        status = graver(Failure, status);
     }
     return facts.stoppedBy.empty() ? status : 128 + stopSignal();
 }
@@ -246,12 +226,11 @@ void reportUsageError(std::span<const std::string> words, const std::string& pro
     if (!path) {
         return;
     }
-    Messages silent;
-    Verdict verdict{&silent};
+    Verdict verdict;
     verdict.add(UsageError, problem);
     const auto machine = std::make_unique<lumvexor::Machine>();
     writeReportAlone(suiteOwnFile(*row.file, *path), namesInWords(words),
-                     suite ? junitErrorText(UsageError, problem, factsOf(*suite, std::time(nullptr)))
+                     suite ? junitErrorText(UsageError, problem, factsOf(*suite))
                            : reportText({verdict, nullptr, false, *machine, nullptr, 0}),
                      console);
 }
@@ -260,37 +239,36 @@ void reportUsageError(std::span<const std::string> words, const std::string& pro
 
 int runCommandLine(std::span<const std::string> words, const Console& console)
 {
-    Messages messages{console.err, {}};
     std::string problem;
-    auto options = parseCommandLine(words, {OnCommandLine, {}}, problem);
+    auto options = parseCommandLine(words, OnCommandLine, {}, problem);
     if (!options) {
-        messages.say(problem);
-        messages.say(TryHelp);
+        say(console.err, problem);
+        say(console.err, TryHelp);
         reportUsageError(words, problem, console);
         return UsageError;
     }
     if (options->help) {
-        return show(usageText(), console, messages);
+        return show(usageText(), console);
     }
     if (options->version) {
-        return show("lumvexor-headless " LUMVEXOR_VERSION "\n", console, messages);
+        return show("lumvexor-headless " LUMVEXOR_VERSION "\n", console);
     }
     if (options->suitePath) {
-        return runSuite(*options, words, console, messages);
+        return runSuite(*options, words, console);
     }
     // A run of its own is a suite of one, its files checked as a suite's are.
-    std::vector<Test> tests{{"", 0, std::move(*options)}};
+    std::vector<Test> tests{{"", std::move(*options)}};
     if (const auto conflict = checkFiles(tests, nullptr, nullptr, console)) {
-        messages.say(*conflict);
-        messages.say(TryHelp);
+        say(console.err, *conflict);
+        say(console.err, TryHelp);
         return UsageError;
     }
-    const RunOutcome outcome = runOnce(tests.front().options, console, messages);
+    const Outcome outcome = runOnce(tests.front().options, console, console.err);
     if (!outcome.finished) {
         return 128 + stopSignal();
     }
     if (outcome.status == UsageError) {
-        messages.say(TryHelp);
+        say(console.err, TryHelp);
     }
     return outcome.status;
 }

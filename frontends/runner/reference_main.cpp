@@ -15,25 +15,26 @@
 
 namespace {
 
-std::string readWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Checks or writes one file; false when it is not as the table makes it, or cannot be.
+// Checks or writes one file, each section's text between its marker lines; false
+// when it is not as the table makes it, or cannot be.
 bool settle(const std::string& path, const std::vector<runner::ReferenceSection>& sections, bool check)
 {
-    const std::string document = readWhole(path);
-    std::string problem;
-    const auto made = runner::withSections(document, sections, problem);
-    if (!made) {
-        std::fprintf(stderr, "runner-reference: %s: %s\n", path.c_str(), problem.c_str());
-        return false;
+    std::ostringstream read;
+    read << std::ifstream(path, std::ios::binary).rdbuf();
+    const std::string document = read.str();
+    std::string made = document;
+    for (const runner::ReferenceSection& section : sections) {
+        const std::size_t begin = made.find(section.begin + "\n");
+        const std::size_t end = begin == std::string::npos ? begin : made.find(section.end + "\n", begin);
+        if (end == std::string::npos) {
+            std::fprintf(stderr, "runner-reference: %s: no lines '%s' and, after it, '%s'\n", path.c_str(),
+                         section.begin.c_str(), section.end.c_str());
+            return false;
+        }
+        const std::size_t from = begin + section.begin.size() + 1;
+        made.replace(from, end - from, section.text);
     }
-    if (*made == document) {
+    if (made == document) {
         return true;
     }
     if (check) {
@@ -44,8 +45,7 @@ bool settle(const std::string& path, const std::vector<runner::ReferenceSection>
         return false;
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << *made;
-    if (!out.flush()) {
+    if (!(out << made).flush()) {
         std::fprintf(stderr, "runner-reference: cannot write %s\n", path.c_str());
         return false;
     }

@@ -12,74 +12,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const char* endName(RunEnd end)
-{
-    switch (end) {
-    case RunEnd::Bound: return "bound";
-    case RunEnd::Halt: return "halt";
-    case RunEnd::KeyWait: return "key wait";
-    case RunEnd::Exit: return "exit";
-    case RunEnd::StrictStop: return "strict stop";
-    case RunEnd::Timeout: return "timeout";
-    case RunEnd::Interrupted: return "interrupted";
-    case RunEnd::BadHold: return "hold";
-    }
-    return "";
-}
-
-Json momentJson(const std::optional<Moment>& moment)
-{
-    return moment ? momentText(*moment) : "end";
-}
-
-Json lineJson(const std::string& line)
-{
-    return line.empty() ? Json(nullptr) : Json(line);
-}
-
-Json pictureJson(const Check& check)
-{
-    const bool compared = check.reached && check.readable && !check.updated;
-    Json first = nullptr;
-    if (compared && check.comparison.differingPixels > 0) {
-        first = {{"x", check.comparison.firstX}, {"y", check.comparison.firstY}};
-    }
-    return {
-        {"file", check.file->path},
-        {"moment", momentJson(check.moment)},
-        {"reached", check.reached},
-        {"readable", check.readable},
-        {"updated", check.updated},
-        {"matches", compared && check.comparison.matches},
-        {"differingPixels", compared ? Json(check.comparison.differingPixels) : Json(nullptr)},
-        {"firstDifference", first},
-        {"line", lineJson(check.line)},
-    };
-}
-
-Json stateJson(const Check& check)
-{
-    return {
-        {"file", check.file->path},
-        {"moment", momentJson(check.moment)},
-        {"reached", check.reached},
-        {"matches", check.reached && check.differences.empty()},
-        {"differences", check.differences},
-    };
-}
-
-Json memoryJson(const Check& check)
-{
-    return {
-        {"address", check.memory->address},
-        {"moment", momentJson(check.moment)},
-        {"expected", hexBytes(check.memory->bytes)},
-        {"found", check.reached ? Json(hexBytes(check.found)) : Json(nullptr)},
-        {"reached", check.reached},
-        {"matches", check.reached && check.found == check.memory->bytes},
-        {"line", lineJson(check.line)},
-    };
-}
+// In the order of RunEnd.
+constexpr const char* EndNames[] = {"bound", "halt", "key wait", "exit", "strict stop", "timeout", "interrupted", "hold"};
 
 constexpr ShortfallKind ShortfallKinds[] = {
     {&lumvexor::Shortfalls::unrecognised, "instruction that is none of this machine's was skipped",
@@ -93,6 +27,48 @@ constexpr ShortfallKind ShortfallKinds[] = {
 
 // The delay timer's value stands in the document as this text until it is written.
 constexpr std::string_view DelayMark = "\x01" "delay\x01";
+
+Json checkJson(const Check& check)
+{
+    const Json moment = check.moment ? momentText(*check.moment) : "end";
+    const Json line = check.line.empty() ? Json(nullptr) : Json(check.line);
+    switch (check.kind) {
+    case Check::Kind::Picture: {
+        const bool compared = check.reached && check.readable && !check.updated;
+        const Comparison& comparison = check.comparison;
+        const bool differs = compared && comparison.differingPixels > 0;
+        return {
+            {"file", check.file->path},
+            {"moment", moment},
+            {"reached", check.reached},
+            {"readable", check.readable},
+            {"updated", check.updated},
+            {"matches", compared && comparison.matches},
+            {"differingPixels", compared ? Json(comparison.differingPixels) : Json(nullptr)},
+            {"firstDifference", differs ? Json{{"x", comparison.firstX}, {"y", comparison.firstY}} : Json(nullptr)},
+            {"line", line},
+        };
+    }
+    case Check::Kind::State:
+        return {
+            {"file", check.file->path},
+            {"moment", moment},
+            {"reached", check.reached},
+            {"matches", check.reached && check.differences.empty()},
+            {"differences", check.differences},
+        };
+    default:
+        return {
+            {"address", check.memory->address},
+            {"moment", moment},
+            {"expected", hexBytes(check.memory->bytes)},
+            {"found", check.reached ? Json(hexBytes(check.found)) : Json(nullptr)},
+            {"reached", check.reached},
+            {"matches", check.reached && check.found == check.memory->bytes},
+            {"line", line},
+        };
+    }
+}
 
 Json registersJson(const lumvexor::MachineState& state)
 {
@@ -120,21 +96,6 @@ std::span<const ShortfallKind> shortfallKinds()
     return ShortfallKinds;
 }
 
-std::string memoryBytes(const lumvexor::Machine& machine)
-{
-    const auto& memory = machine.state.memory;
-    return {reinterpret_cast<const char*>(memory.data()), memory.size()};
-}
-
-std::string stateLine(const lumvexor::Machine& machine, std::uint64_t steps)
-{
-    char line[OutputStream::MaxLine];
-    DelayTimerText delayText;
-    char* out = writeTraceState(line, steps, machine.state, lumvexor::instructionAtPC(machine.state), delayText);
-    *out++ = '\n';
-    return {line, out};
-}
-
 std::string endDescription(const RunResult& result, bool countedInFrames)
 {
     switch (result.end) {
@@ -157,8 +118,9 @@ std::string reportText(const RunSummary& summary)
                                                                            : endDescription(*result, summary.countedInFrames);
     report["steps"] = result != nullptr ? result->steps : 0;
     report["frames"] = result != nullptr && summary.countedInFrames ? Json(result->frames) : Json(nullptr);
-    report["end"] =
-        result == nullptr ? Json(nullptr) : Json{{"how", endName(result->end)}, {"address", result->endAddress}};
+    report["end"] = result == nullptr ? Json(nullptr)
+                                      : Json{{"how", EndNames[static_cast<int>(result->end)]},
+                                             {"address", result->endAddress}};
     for (const ShortfallKind& kind : ShortfallKinds) {
         const lumvexor::SkippedInstructions& skipped = shortfalls.*kind.skipped;
         Json first = nullptr;
@@ -169,23 +131,19 @@ std::string reportText(const RunSummary& summary)
     }
     report["romImageCutOff"] = shortfalls.romImageCutOff;
     report["toneRequests"] = summary.toneRequests;
-    Json pictures = Json::array();
-    Json states = Json::array();
-    Json memory = Json::array();
-    const std::span<const Check> checks =
-        summary.checkpoints != nullptr ? std::span<const Check>(summary.checkpoints->checks) : std::span<const Check>();
-    for (const Check& check : checks) {
-        if (check.kind == Check::Kind::Picture) {
-            pictures.push_back(pictureJson(check));
-        } else if (check.kind == Check::Kind::State) {
-            states.push_back(stateJson(check));
-        } else if (check.kind == Check::Kind::Memory) {
-            memory.push_back(memoryJson(check));
+    // The pictures, the states and the memory, each in the order of its checks.
+    Json checks = {{"pictures", Json::array()}, {"states", Json::array()}, {"memory", Json::array()}};
+    static const std::vector<Check> none;
+    for (const Check& check : summary.checkpoints != nullptr ? summary.checkpoints->checks : none) {
+        const char* list = check.kind == Check::Kind::Picture  ? "pictures"
+                           : check.kind == Check::Kind::State  ? "states"
+                           : check.kind == Check::Kind::Memory ? "memory"
+                                                               : nullptr;
+        if (list != nullptr) {
+            checks[list].push_back(checkJson(check));
         }
     }
-    report["pictures"] = pictures;
-    report["states"] = states;
-    report["memory"] = memory;
+    report.update(checks);
     report["registers"] = result != nullptr ? registersJson(summary.machine.state) : Json(nullptr);
     std::string text = report.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
     // The delay timer as the trace and --state write it: a script that holds one

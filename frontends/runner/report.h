@@ -1,7 +1,7 @@
 #pragma once
 
-// What a run writes besides its pictures: the memory, the registers, and the JSON
-// report of how it went.
+// The JSON report of how a run went, and the kinds of instruction that the machine
+// cannot perform, as the lines and the report name them.
 
 #include <cstdint>
 #include <span>
@@ -13,13 +13,6 @@
 #include "frontends/runner/statuses.h"
 
 namespace runner {
-
-// All 32768 bytes, address 0 first.
-std::string memoryBytes(const lumvexor::Machine& machine);
-
-// The registers once `steps` steps are made: one trace line led by that number,
-// with the instruction at PC, and a newline.
-std::string stateLine(const lumvexor::Machine& machine, std::uint64_t steps);
 
 // One kind of instruction that the machine cannot perform and skips, as the lines
 // and the report name it.

@@ -4,12 +4,14 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <mutex>
-#include <tuple>
+#include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/execution.h"
-#include "core/keypad.h"
 #include "core/timers.h"
 #include "frontends/runner/checkpoints.h"
 #include "frontends/runner/files.h"
@@ -23,7 +25,8 @@ namespace {
 using lumvexor::Machine;
 using lumvexor::OpcodeText;
 using Clock = std::chrono::steady_clock;
-using Lane = Timeline::Lane;
+
+constexpr std::uint64_t Never = std::numeric_limits<std::uint64_t>::max();
 
 // Steps between two looks at the clock and at the signals: well under a millisecond.
 constexpr std::uint64_t StepsBetweenLooks = 1 << 16;
@@ -31,62 +34,84 @@ constexpr std::uint64_t StepsBetweenLooks = 1 << 16;
 std::atomic<int> stopping{0};
 std::mutex committing; // held while a run's outputs are put in place, and while a signal is taken
 
-// A jump to the address it stands at (1NNN at NNN, or BNNN whose NNN + V0 is its own
-// address) leaves PC where it was: the program's end, the way test programs end.
-bool isJumpToItself(const OpcodeText& op, std::int32_t address, std::int32_t pcAfter)
+// The moments of a run, a sorted list for the steps and one for the slices, which the
+// run reads as it goes: the keys that holds press and let go before a step or as a
+// slice begins, and the checks made after a step or as a slice ends. Each entry is
+// handled once, so thousands of moments cost about what their work does.
+//
+// A point of a lane is 2N before step (or slice) N begins, and 2N + 1 after it has
+// ended; at one point a hold that lets go comes before one that presses, so a key
+// stays down from one to the next. A moment too far to count so is never reached.
+enum class What : std::uint8_t { Release, Press, Check };
+struct Entry {
+    std::uint64_t at;
+    What what;
+    std::uint32_t index; // of the hold or the check
+
+    auto operator<=>(const Entry&) const = default;
+};
+struct Lane {
+    std::vector<Entry> entries;
+    std::size_t next = 0;
+};
+
+constexpr std::uint64_t before(std::uint64_t n)
 {
-    return (op[0] == '1' || op[0] == 'B') && pcAfter == address;
+    return n > Never / 2 - 1 ? Never : 2 * n;
 }
 
-bool isKeyWait(const OpcodeText& op)
+constexpr std::uint64_t after(std::uint64_t n)
 {
-    return op[0] == 'F' && op[2] == '0' && op[3] == 'A';
+    return n > Never / 2 - 1 ? Never : 2 * n + 1;
 }
 
-bool isExit(const OpcodeText& op)
-{
-    return op[0] == '0' && op[1] == '0' && op[2] == 'F' && op[3] == 'D';
-}
-
-// A held keypad key is held through its first keyboard binding.
-int scanCodeOf(std::uint8_t key)
-{
-    const auto binding = std::find_if(lumvexor::KeypadMap.begin(), lumvexor::KeypadMap.end(),
-                                      [key](const lumvexor::KeyBinding& b) { return b.key == key; });
-    return binding->scanCode;
-}
-
-Timeline::Lane laneOf(const Moment& moment)
-{
-    return moment.inFrames ? Timeline::Lane::Slices : Timeline::Lane::Steps;
-}
+enum class HoldState : std::uint8_t { Waiting, Pressed, Released };
 
 // What the steps of one run share beside the machine.
 struct Stepping {
-    Stepping(Machine& m, Host& h, const RunPlan& p)
-        : machine(m), host(h), plan(p), timeline(*p.timeline), pressed(p.holds.size()), released(p.holds.size()),
-          holdsToRelease(p.holds.size())
-    {
-    }
-
     Machine& machine;
     Host& host;
-    const RunPlan& plan;
-    Timeline& timeline;
-    // Whether each hold has pressed its key and let go of it; how many holds press
-    // each keypad key now; how many have yet to let go.
-    std::vector<bool> pressed;
-    std::vector<bool> released;
-    std::array<std::uint32_t, 17> downCount{};
-    std::size_t holdsToRelease;
-    std::uint64_t nextDue = Never; // the step of the timeline's next entry in steps
+    const Options& options;
+    Checkpoints& checkpoints;
+    OutputStream* trace;
+    Lane steps = {};
+    Lane slices = {};
+    std::vector<HoldState> holds = {};
+    std::array<std::uint32_t, 17> downCount = {}; // holds that press each key now: down while any does
+    std::size_t holdsToRelease = 0;
+    std::uint64_t nextDue = Never; // the step of the next entry in steps
     std::uint64_t nextLook = StepsBetweenLooks;
     std::uint64_t nextAfter = Never; // the first of the two
     Clock::time_point start = Clock::now();
-    std::optional<Clock::time_point> deadline;
-    DelayTimerText delayText;
-    RunResult result;
+    std::optional<Clock::time_point> deadline = {};
+    DelayTimerText delayText = {};
+    RunResult result = {};
 };
+
+Lane& laneOf(Stepping& s, const Moment& moment)
+{
+    return moment.inFrames ? s.slices : s.steps;
+}
+
+// The holds' presses and releases and the checks with a moment, in the order given.
+void buildTimeline(Stepping& s)
+{
+    const auto& holds = s.options.holds;
+    for (std::uint32_t k = 0; k < holds.size(); ++k) {
+        const std::uint64_t end = holds[k].to.count == Never ? Never : before(holds[k].to.count + 1);
+        laneOf(s, holds[k].from).entries.push_back({before(holds[k].from.count), What::Press, k});
+        laneOf(s, holds[k].to).entries.push_back({end, What::Release, k});
+    }
+    for (std::uint32_t k = 0; k < s.checkpoints.checks.size(); ++k) {
+        if (const auto& moment = s.checkpoints.checks[k].moment) {
+            laneOf(s, *moment).entries.push_back({after(moment->count), What::Check, k});
+        }
+    }
+    std::ranges::sort(s.steps.entries);
+    std::ranges::sort(s.slices.entries);
+    s.holds.assign(holds.size(), HoldState::Waiting);
+    s.holdsToRelease = holds.size();
+}
 
 void endRun(Stepping& s, RunEnd end, std::int32_t address)
 {
@@ -97,47 +122,46 @@ void endRun(Stepping& s, RunEnd end, std::int32_t address)
 // A hold presses or lets go of its key, once `made` steps were made in slice `frame`;
 // the line of the problem when it lets go before it has pressed: its ends count
 // different units and came the wrong way round, so it never presses its key.
-std::optional<std::string> holdKey(Stepping& s, const Timeline::Entry& entry, std::uint64_t made, std::uint64_t frame)
+std::optional<std::string> holdKey(Stepping& s, const Entry& entry, std::uint64_t made, std::uint64_t frame)
 {
-    const KeyHold& hold = s.plan.holds[entry.index];
+    const KeyHold& hold = s.options.holds[entry.index];
+    HoldState& state = s.holds[entry.index];
     std::uint32_t& count = s.downCount[hold.key];
-    if (entry.what == Timeline::What::Press) {
-        if (!s.released[entry.index]) { // else said when it let go
-            s.pressed[entry.index] = true;
-            if (count++ == 0) {
-                holdScanCode(s.host, scanCodeOf(hold.key), true);
-            }
+    if (entry.what == What::Press) {
+        if (state == HoldState::Waiting) { // else it let go already, and said so
+            state = HoldState::Pressed;
+            pressKey(s.host, hold.key, ++count != 0);
         }
         return std::nullopt;
     }
-    s.released[entry.index] = true;
+    const HoldState was = std::exchange(state, HoldState::Released);
     --s.holdsToRelease;
-    if (!s.pressed[entry.index]) {
+    if (was == HoldState::Waiting) {
         const std::string ended = hold.to.inFrames
                                       ? momentPhrase(hold.to) + " ended with step " + std::to_string(made)
                                       : momentPhrase(hold.to) + " came in slice " + std::to_string(frame);
         return "--hold " + hold.text + ": " + ended + ", before " + momentPhrase(hold.from) +
                (hold.from.inFrames ? " began" : "") + ": the key is never pressed";
     }
-    if (--count == 0) {
-        holdScanCode(s.host, scanCodeOf(hold.key), false);
-    }
+    pressKey(s.host, hold.key, --count != 0);
     return std::nullopt;
 }
 
-// What the timeline holds by `point` of `lane`, once `made` steps were made in slice
-// `frame`. False when a hold turns out never to press its key: the run ends there.
-bool takeDue(Stepping& s, Lane lane, std::uint64_t point, std::uint64_t made, std::uint64_t frame)
+// What `lane` holds by `point`, once `made` steps were made in slice `frame`. False
+// when a hold turns out never to press its key: the run ends there.
+bool takeDue(Stepping& s, Lane& lane, std::uint64_t point, std::uint64_t made, std::uint64_t frame)
 {
     std::optional<std::string> problem;
-    s.timeline.takeDue(lane, point, [&](const Timeline::Entry& entry) {
-        if (entry.what == Timeline::What::Check) {
-            takeCheck(*s.plan.checkpoints, entry.index, s.machine, made);
+    for (; lane.next < lane.entries.size() && lane.entries[lane.next].at <= point; ++lane.next) {
+        const Entry& entry = lane.entries[lane.next];
+        if (entry.what == What::Check) {
+            takeCheck(s.checkpoints, s.checkpoints.checks[entry.index], s.machine, made);
         } else if (auto line = holdKey(s, entry, made, frame); line && !problem) {
             problem = std::move(line);
         }
-    });
-    s.nextDue = s.timeline.nextStep();
+    }
+    const bool stepsLeft = s.steps.next < s.steps.entries.size() && s.steps.entries[s.steps.next].at != Never;
+    s.nextDue = stepsLeft ? s.steps.entries[s.steps.next].at / 2 : Never;
     s.nextAfter = std::min(s.nextDue, s.nextLook);
     if (problem) {
         s.result.steps = made;
@@ -151,7 +175,7 @@ bool takeDue(Stepping& s, Lane lane, std::uint64_t point, std::uint64_t made, st
 // True when the run ends here.
 bool afterStep(Stepping& s, std::uint64_t step, std::uint64_t frame, bool ends)
 {
-    takeDue(s, Lane::Steps, Timeline::after(step), step, frame);
+    takeDue(s, s.steps, after(step), step, frame);
     if (!ends && step >= s.nextLook) {
         s.nextLook = step + StepsBetweenLooks;
         s.nextAfter = std::min(s.nextDue, s.nextLook);
@@ -172,7 +196,7 @@ bool afterStep(Stepping& s, std::uint64_t step, std::uint64_t frame, bool ends)
 // random byte it drew.
 void traceStep(Stepping& s, std::uint64_t step, const OpcodeText& op, bool execute)
 {
-    OutputStream& trace = *s.plan.trace;
+    OutputStream& trace = *s.trace;
     char* out = writeTraceState(lineStart(trace), step, s.machine.state, op, s.delayText);
     const std::uint64_t drawsBefore = s.host.randomDraws;
     if (execute) {
@@ -190,31 +214,35 @@ void traceStep(Stepping& s, std::uint64_t step, const OpcodeText& op, bool execu
 bool watchfulStep(Stepping& s, std::uint64_t step)
 {
     Machine& machine = s.machine;
-    const RunPlan& plan = s.plan;
+    const bool untilHalt = s.options.untilHalt;
     // A step that the delay timer takes executes nothing.
     const bool executes = !lumvexor::delayTimerHolds(machine.state);
     const std::int32_t address = machine.state.PC;
     const OpcodeText op = lumvexor::instructionAtPC(machine.state);
     s.host.step = step;
-    // The program's exit ends the run in place of the restart.
-    const bool exits = plan.untilHalt && executes && isExit(op);
-    if (plan.trace != nullptr && executes) {
+    // The program's exit (00FD) ends the run in place of the restart.
+    const bool exits = untilHalt && executes && std::string_view(op.data(), op.size()) == "00FD";
+    if (s.trace != nullptr && executes) {
         traceStep(s, step, op, !exits);
     } else if (!exits) {
         lumvexor::executeStep(machine);
     }
-    const lumvexor::Shortfalls& shortfalls = machine.state.shortfalls;
+    // A jump that leaves PC where it was (1NNN at NNN, or BNNN whose NNN + V0 is its
+    // own address) is the program's end, the way test programs end; so is an FX0A
+    // that waits for a key no hold will press.
+    const bool stays = machine.state.PC == address;
     const RunEnd end = exits ? RunEnd::Exit
-                       : !plan.untilHalt || !executes ? RunEnd::Bound
-                       : isJumpToItself(op, address, machine.state.PC) ? RunEnd::Halt
-                       : isKeyWait(op) && machine.state.PC == address && s.holdsToRelease == 0 ? RunEnd::KeyWait
+                       : !untilHalt || !executes || !stays ? RunEnd::Bound
+                       : op[0] == '1' || op[0] == 'B' ? RunEnd::Halt
+                       : op[0] == 'F' && op[2] == '0' && op[3] == 'A' && s.holdsToRelease == 0 ? RunEnd::KeyWait
                                                                                                : RunEnd::Bound;
     if (end != RunEnd::Bound) {
         endRun(s, end, address);
         return true;
     }
-    if (plan.strict && shortfalls.unrecognised.count + shortfalls.callsOnFullStack.count +
-                               shortfalls.returnsOnEmptyStack.count != 0) {
+    const lumvexor::Shortfalls& shortfalls = machine.state.shortfalls;
+    if (s.options.strict && shortfalls.unrecognised.count + shortfalls.callsOnFullStack.count +
+                                    shortfalls.returnsOnEmptyStack.count != 0) {
         endRun(s, RunEnd::StrictStop, address);
         return true;
     }
@@ -225,7 +253,7 @@ bool watchfulStep(Stepping& s, std::uint64_t step)
 template <bool Watchful>
 bool makeStep(Stepping& s, std::uint64_t step, std::uint64_t frame)
 {
-    if (step == s.nextDue && !takeDue(s, Lane::Steps, Timeline::before(step), step - 1, frame)) {
+    if (step == s.nextDue && !takeDue(s, s.steps, before(step), step - 1, frame)) {
         return true;
     }
     bool ends = false;
@@ -242,7 +270,7 @@ void runSlices(Stepping& s, std::uint64_t frames)
 {
     for (std::uint64_t frame = 1; frame <= frames; ++frame) {
         s.result.frames = frame;
-        if (!takeDue(s, Lane::Slices, Timeline::before(frame), s.result.steps, frame)) {
+        if (!takeDue(s, s.slices, before(frame), s.result.steps, frame)) {
             return;
         }
         bool ends = false;
@@ -251,7 +279,7 @@ void runSlices(Stepping& s, std::uint64_t frames)
             ends = makeStep<Watchful>(s, ++s.result.steps, frame);
         }
         if (!lumvexor::sliceGoesOn(s.machine.host, count)) {
-            takeDue(s, Lane::Slices, Timeline::after(frame), s.result.steps, frame);
+            takeDue(s, s.slices, after(frame), s.result.steps, frame);
         }
         if (ends) {
             return;
@@ -275,48 +303,6 @@ void runSteps(Stepping& s, std::uint64_t steps)
 
 } // namespace
 
-Timeline::Timeline(std::span<const KeyHold> holds, std::span<const std::optional<Moment>> checks)
-{
-    for (std::uint32_t k = 0; k < holds.size(); ++k) {
-        const KeyHold& hold = holds[k];
-        entries_.push_back({laneOf(hold.from), before(hold.from.count), What::Press, k});
-        entries_.push_back({laneOf(hold.to), hold.to.count == Never ? Never : before(hold.to.count + 1), What::Release, k});
-    }
-    for (std::uint32_t k = 0; k < checks.size(); ++k) {
-        const auto& moment = checks[k];
-        entries_.push_back({moment ? laneOf(*moment) : Lane::End, moment ? after(moment->count) : 0, What::Check, k});
-    }
-    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-        return std::tie(a.lane, a.at, a.what, a.index) < std::tie(b.lane, b.at, b.what, b.index);
-    });
-    for (const Lane lane : {Lane::Slices, Lane::End}) {
-        next_[static_cast<std::size_t>(lane)] = static_cast<std::size_t>(
-            std::find_if(entries_.begin(), entries_.end(), [lane](const Entry& e) { return e.lane >= lane; }) -
-            entries_.begin());
-    }
-}
-
-std::uint64_t Timeline::nextStep() const
-{
-    const std::size_t next = next_[static_cast<std::size_t>(Lane::Steps)];
-    const bool due = next < entries_.size() && entries_[next].lane == Lane::Steps && entries_[next].at != Never;
-    return due ? entries_[next].at / 2 : Never;
-}
-
-std::vector<std::uint32_t> Timeline::checksNotTaken() const
-{
-    std::vector<std::uint32_t> checks;
-    for (const Lane lane : {Lane::Steps, Lane::Slices}) {
-        for (std::size_t k = next_[static_cast<std::size_t>(lane)]; k < entries_.size() && entries_[k].lane == lane; ++k) {
-            if (entries_[k].what == What::Check) {
-                checks.push_back(entries_[k].index);
-            }
-        }
-    }
-    std::sort(checks.begin(), checks.end());
-    return checks;
-}
-
 int stopSignal()
 {
     return stopping.load(std::memory_order_relaxed);
@@ -338,20 +324,23 @@ bool unlessStopped(const std::function<void()>& commit)
     return true;
 }
 
-RunResult runMachine(Machine& machine, Host& host, const RunPlan& plan)
+RunResult runMachine(Machine& machine, Host& host, const Options& options, Checkpoints& checkpoints,
+                     OutputStream* trace)
 {
-    Stepping s(machine, host, plan);
-    if (plan.timeoutSeconds) {
-        s.deadline = s.start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*plan.timeoutSeconds));
+    Stepping s{machine, host, options, checkpoints, trace};
+    buildTimeline(s);
+    if (options.timeoutSeconds) {
+        const std::chrono::duration<double> timeout(*options.timeoutSeconds);
+        s.deadline = s.start + std::chrono::duration_cast<Clock::duration>(timeout);
     }
     // Right after loading, before the first step: moment 0 of either unit.
-    takeDue(s, Lane::Steps, Timeline::after(0), 0, 0);
-    takeDue(s, Lane::Slices, Timeline::after(0), 0, 0);
-    const bool watchful = plan.untilHalt || plan.strict || plan.trace != nullptr || host.tones != nullptr;
-    if (plan.frames) {
-        watchful ? runSlices<true>(s, *plan.frames) : runSlices<false>(s, *plan.frames);
+    takeDue(s, s.steps, after(0), 0, 0);
+    takeDue(s, s.slices, after(0), 0, 0);
+    const bool watchful = options.untilHalt || options.strict || trace != nullptr || host.tones != nullptr;
+    if (options.frames) {
+        watchful ? runSlices<true>(s, *options.frames) : runSlices<false>(s, *options.frames);
     } else {
-        watchful ? runSteps<true>(s, plan.steps) : runSteps<false>(s, plan.steps);
+        watchful ? runSteps<true>(s, options.steps) : runSteps<false>(s, options.steps);
     }
     if (s.result.end == RunEnd::Bound) {
         s.result.endAddress = machine.state.PC;

@@ -31,6 +31,8 @@ constexpr int PixelAreaHeight = 256;
 
 constexpr std::uint32_t White = 0xFFFFFF;
 constexpr std::uint32_t Black = 0x000000;
+constexpr std::uint32_t LitOnlyInExpected = 0xFF8000;
+constexpr std::uint32_t LitOnlyInRun = 0x2080FF;
 
 // Screen pixels per machine pixel: 8 in 64 x 32, 4 in 128 x 64.
 int scaleOf(int columns)
@@ -43,31 +45,47 @@ bool litAt(const FrameBuffer& frameBuffer, int x, int y)
     return frameBuffer.pixels[static_cast<std::size_t>(x * frameBuffer.rows + y)] == lumvexor::PixelLit;
 }
 
-MachinePixels pixelsOf(int columns, int rows, auto lit)
+MachinePixels pixelsOf(const FrameBuffer& frameBuffer)
 {
-    MachinePixels pixels{columns, rows, {}};
-    for (int x = 0; x < columns; ++x) {
-        for (int y = 0; y < rows; ++y) {
-            const std::uint64_t bit = lit(x, y) ? 1 : 0;
+    MachinePixels pixels{frameBuffer.columns, frameBuffer.rows, {}};
+    for (int x = 0; x < pixels.columns; ++x) {
+        for (int y = 0; y < pixels.rows; ++y) {
+            const std::uint64_t bit = litAt(frameBuffer, x, y) ? 1 : 0;
             pixels.lit[static_cast<std::size_t>(y * MachinePixels::WordsPerRow + x / 64)] |= bit << (x % 64);
         }
     }
     return pixels;
 }
 
-FrameBuffer frameBufferOf(const MachinePixels& pixels)
+// The machine's pixels that are lit where `lit` says, in the mode of that size.
+FrameBuffer frameBufferOf(int columns, auto lit)
 {
     FrameBuffer frameBuffer;
-    lumvexor::setDisplayMode(frameBuffer,
-                             pixels.columns == 64 ? lumvexor::DisplayMode::LowRes : lumvexor::DisplayMode::HighRes);
-    for (int y = 0; y < pixels.rows; ++y) {
-        for (int x = 0; x < pixels.columns; ++x) {
-            if (pixels.at(x, y)) {
+    lumvexor::setDisplayMode(frameBuffer, columns == 64 ? lumvexor::DisplayMode::LowRes : lumvexor::DisplayMode::HighRes);
+    for (int y = 0; y < frameBuffer.rows; ++y) {
+        for (int x = 0; x < frameBuffer.columns; ++x) {
+            if (lit(x, y)) {
                 lumvexor::xorPixel(frameBuffer, x, y);
             }
         }
     }
     return frameBuffer;
+}
+
+// The 512 x 280 picture the window would show, drawn by the window's own
+// presentation. Any thread may draw; one draws at a time.
+Image drawScreen(const Screen& screen)
+{
+    // The drawing screen and its sprites are one for the whole program.
+    static std::mutex drawing;
+    const std::lock_guard lock(drawing);
+    toolkit::openScreen(ScreenWidth, ScreenHeight);
+    static const lumvexor::Sprites sprites = lumvexor::createSprites();
+    const auto machine = std::make_unique<lumvexor::Machine>();
+    machine->frameBuffer = screen.frameBuffer;
+    machine->host.bootMode = screen.splash ? 1 : 0;
+    lumvexor::drawFrame(sprites, *machine);
+    return toolkit::raster::colours(toolkit::drawing::hiddenBuffer());
 }
 
 // The pixels of a PNG of the machine's size: white lit, black dark, nothing else.
@@ -76,7 +94,7 @@ std::optional<MachinePixels> machinePixels(const Image& image, std::string& prob
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             if (const std::uint32_t colour = image.at(x, y); colour != White && colour != Black) {
-                char hex[8];
+                char hex[9]; // six digits: the colour has no alpha
                 std::snprintf(hex, sizeof hex, "%06X", colour);
                 problem = "the pixel at (" + std::to_string(x) + ", " + std::to_string(y) + ") is #" + hex +
                           "; a picture of the machine's size is black and white";
@@ -84,7 +102,7 @@ std::optional<MachinePixels> machinePixels(const Image& image, std::string& prob
             }
         }
     }
-    return pixelsOf(image.width, image.height, [&](int x, int y) { return image.at(x, y) == White; });
+    return pixelsOf(frameBufferOf(image.width, [&](int x, int y) { return image.at(x, y) == White; }));
 }
 
 // The pixels of `run` whose square on the screen differs somewhere, as
@@ -105,7 +123,7 @@ Comparison differingPixels(const FrameBuffer& run, auto squareDiffers)
 }
 
 // Whether the expected pixels under the square of the run's pixel (x, y) are all lit
-// as it is: one pixel of the same or the larger size, or the four of the smaller.
+// as it is: one pixel of the larger size, or the four of the smaller.
 bool squareDiffers(const FrameBuffer& run, const MachinePixels& expected, int x, int y)
 {
     const int runScale = scaleOf(run.columns);
@@ -149,18 +167,6 @@ void judge(Comparison& comparison, const std::string& subject, const std::string
     }
 }
 
-// Both pictures as the window shows them: the run's with the splash only where a PNG
-// of the screen's size would show it.
-std::pair<Image, Image> screensOf(const Screen& run, const ExpectedPicture& expected)
-{
-    Image runScreen = drawScreen({run.frameBuffer, run.splash && !expected.pixels});
-    if (!expected.pixels) {
-        return {std::move(runScreen), expected.screen};
-    }
-    const FrameBuffer expectedPixels = frameBufferOf(*expected.pixels);
-    return {std::move(runScreen), drawScreen({expectedPixels, false})};
-}
-
 } // namespace
 
 Screen screenOf(const lumvexor::Machine& machine)
@@ -168,29 +174,22 @@ Screen screenOf(const lumvexor::Machine& machine)
     return {machine.frameBuffer, machine.host.bootMode == 1};
 }
 
-Image drawScreen(const Screen& screen)
+std::string pictureBytes(const Screen& screen, PictureFormat format, bool machineSize)
 {
-    // The drawing screen and its sprites are one for the whole program.
-    static std::mutex drawing;
-    const std::lock_guard lock(drawing);
-    toolkit::openScreen(ScreenWidth, ScreenHeight);
-    static const lumvexor::Sprites sprites = lumvexor::createSprites();
-    const auto machine = std::make_unique<lumvexor::Machine>();
-    machine->frameBuffer = screen.frameBuffer;
-    machine->host.bootMode = screen.splash ? 1 : 0;
-    lumvexor::drawFrame(sprites, *machine);
-    return toolkit::raster::colours(toolkit::drawing::hiddenBuffer());
-}
-
-Image machinePicture(const FrameBuffer& frameBuffer)
-{
-    Image picture = toolkit::raster::makeImage(frameBuffer.columns, frameBuffer.rows);
-    for (int y = 0; y < frameBuffer.rows; ++y) {
-        for (int x = 0; x < frameBuffer.columns; ++x) {
-            picture.pixels[static_cast<std::size_t>(y * frameBuffer.columns + x)] = litAt(frameBuffer, x, y) ? White : Black;
+    const FrameBuffer& pixels = screen.frameBuffer;
+    if (format == PictureFormat::Text) {
+        return pictureText(pixels);
+    }
+    if (!machineSize) {
+        return encodePng(drawScreen(screen), displayModeName(pixels));
+    }
+    Image picture = toolkit::raster::makeImage(pixels.columns, pixels.rows);
+    for (int y = 0; y < pixels.rows; ++y) {
+        for (int x = 0; x < pixels.columns; ++x) {
+            picture.pixels[static_cast<std::size_t>(y * pixels.columns + x)] = litAt(pixels, x, y) ? White : Black;
         }
     }
-    return picture;
+    return encodePng(picture, "");
 }
 
 std::optional<ExpectedPicture> readExpectedPicture(const File& file, std::string& problem)
@@ -203,12 +202,11 @@ std::optional<ExpectedPicture> readExpectedPicture(const File& file, std::string
     std::string why;
     if (file.format == PictureFormat::Text) {
         if (const auto pixels = parsePictureText(bytes, why)) {
-            picture.pixels = pixelsOf(pixels->columns, pixels->rows, [&](int x, int y) { return litAt(*pixels, x, y); });
+            picture.pixels = pixelsOf(*pixels);
         }
     } else if (auto png = decodePng(bytes, PictureSizes, why)) {
         if (png->image.width != ScreenWidth) {
             picture.pixels = machinePixels(png->image, why);
-            picture.machineSize = true;
         } else if (!png->displayMode.empty() && png->displayMode != "64 x 32" && png->displayMode != "128 x 64") {
             why = "its display mode '" + png->displayMode + "' is none of this machine's (64 x 32, 128 x 64)";
         } else {
@@ -226,15 +224,23 @@ std::optional<ExpectedPicture> readExpectedPicture(const File& file, std::string
     return picture;
 }
 
+bool isMachineSizePng(const File& file)
+{
+    constexpr PictureSize MachineSizes[] = {{128, 64}, {64, 32}};
+    std::string bytes;
+    std::string problem;
+    return file.format == PictureFormat::Png && readInputFile(file.path, MaxPictureFileSize, bytes, problem) &&
+           decodePng(bytes, MachineSizes, problem);
+}
+
 Comparison compareScreen(const Screen& run, const ExpectedPicture& expected, const std::string& path,
                          const std::string& subject)
 {
+    const FrameBuffer& pixels = run.frameBuffer;
     Comparison comparison;
-    if (expected.pixels && expected.pixels->columns == run.frameBuffer.columns) {
+    if (expected.pixels && expected.pixels->columns == pixels.columns) {
         // Of the same size, the pictures differ in the bits that either has alone.
-        const FrameBuffer& pixels = run.frameBuffer;
-        const MachinePixels runPixels =
-            pixelsOf(pixels.columns, pixels.rows, [&](int x, int y) { return litAt(pixels, x, y); });
+        const MachinePixels runPixels = pixelsOf(pixels);
         for (std::size_t word = 0; word < runPixels.lit.size(); ++word) {
             const std::uint64_t differ = runPixels.lit[word] ^ expected.pixels->lit[word];
             if (differ != 0 && comparison.differingPixels == 0) {
@@ -245,17 +251,16 @@ Comparison compareScreen(const Screen& run, const ExpectedPicture& expected, con
         }
         comparison.matches = comparison.differingPixels == 0;
     } else if (expected.pixels) {
-        comparison = differingPixels(run.frameBuffer,
-                                     [&](int x, int y) { return squareDiffers(run.frameBuffer, *expected.pixels, x, y); });
+        comparison = differingPixels(pixels, [&](int x, int y) { return squareDiffers(pixels, *expected.pixels, x, y); });
     }
     if (expected.pixels) {
-        judge(comparison, subject, path, run.frameBuffer, expected.displayMode);
+        judge(comparison, subject, path, pixels, expected.displayMode);
         return comparison;
     }
-    const Image runScreen = drawScreen({run.frameBuffer, run.splash});
+    const Image runScreen = drawScreen(run);
     const auto screenDiffers = [&](int x, int y) { return expected.screen.at(x, y) != runScreen.at(x, y); };
-    const int scale = scaleOf(run.frameBuffer.columns);
-    comparison = differingPixels(run.frameBuffer, [&](int x, int y) {
+    const int scale = scaleOf(pixels.columns);
+    comparison = differingPixels(pixels, [&](int x, int y) {
         for (int sy = y * scale; sy < (y + 1) * scale; ++sy) {
             for (int sx = x * scale; sx < (x + 1) * scale; ++sx) {
                 if (screenDiffers(sx, sy)) {
@@ -265,7 +270,7 @@ Comparison compareScreen(const Screen& run, const ExpectedPicture& expected, con
         }
         return false;
     });
-    judge(comparison, subject, path, run.frameBuffer, expected.displayMode);
+    judge(comparison, subject, path, pixels, expected.displayMode);
     // The strip below the pixels shows only the splash or black: no pixel of the
     // machine's lies there.
     for (int y = PixelAreaHeight; y < ScreenHeight && comparison.matches; ++y) {
@@ -304,19 +309,22 @@ std::string differenceText(const Screen& run, const ExpectedPicture& expected)
     return text;
 }
 
-Image differencePicture(const Screen& run, const ExpectedPicture& expected)
+std::string differencePng(const Screen& run, const ExpectedPicture& expected)
 {
-    const auto [runScreen, expectedScreen] = screensOf(run, expected);
+    // Both as the window shows them: the run's with the splash only where a PNG of the
+    // screen's size would show it.
+    const Image runScreen = drawScreen({run.frameBuffer, run.splash && !expected.pixels});
+    const MachinePixels* pixels = expected.pixels ? &*expected.pixels : nullptr;
+    const auto lit = [&](int x, int y) { return pixels->at(x, y); };
+    const Image expectedScreen =
+        pixels == nullptr ? expected.screen : drawScreen({frameBufferOf(pixels->columns, lit), false});
     Image difference = toolkit::raster::makeImage(ScreenWidth, ScreenHeight);
-    for (int y = 0; y < ScreenHeight; ++y) {
-        for (int x = 0; x < ScreenWidth; ++x) {
-            const bool inExpected = expectedScreen.at(x, y) == White;
-            const bool inRun = runScreen.at(x, y) == White;
-            difference.pixels[static_cast<std::size_t>(y * ScreenWidth + x)] =
-                inExpected && inRun ? LitInBoth : inExpected ? LitOnlyInExpected : inRun ? LitOnlyInRun : Black;
-        }
+    for (std::size_t k = 0; k < difference.pixels.size(); ++k) {
+        const bool inExpected = (expectedScreen.pixels[k] & White) == White;
+        const bool inRun = (runScreen.pixels[k] & White) == White;
+        difference.pixels[k] = inExpected && inRun ? White : inExpected ? LitOnlyInExpected : inRun ? LitOnlyInRun : Black;
     }
-    return difference;
+    return encodePng(difference, "");
 }
 
 } // namespace runner

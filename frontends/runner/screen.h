@@ -1,10 +1,10 @@
 #pragma once
 
-// What the screen shows at a moment of the run, held against an expected picture
-// and the two shown in one where they differ. A picture of the machine's pixels (a
-// text picture, a PNG of the machine's size) is compared at the machine's own
-// resolution; only a PNG of the screen's size is held against the run's picture as
-// the window draws it.
+// What the screen shows at a moment of the run, written as a picture, held against an
+// expected picture, and the two shown in one where they differ. A picture of the
+// machine's pixels (a text picture, a PNG of the machine's size) is compared at the
+// machine's own resolution; only a PNG of the screen's size is held against the
+// run's picture as the window draws it.
 
 #include <array>
 #include <cstdint>
@@ -26,13 +26,12 @@ struct Screen {
 
 Screen screenOf(const lumvexor::Machine& machine);
 
-// The 512 x 280 picture the window would show, drawn by the window's own
-// presentation: the splash when it is there, a white square per lit pixel. Any
-// thread may draw; one draws at a time.
-toolkit::raster::Image drawScreen(const Screen& screen);
-
-// The picture of the machine's own size: a pixel each, white lit and black dark.
-toolkit::raster::Image machinePicture(const lumvexor::FrameBuffer& frameBuffer);
+// The picture as --screen writes it: text, or a PNG of the 512 x 280 screen as the
+// window's own presentation draws it (the splash when it is there, a white square
+// per lit pixel, the display mode in its text entry), or with `machineSize` a PNG of
+// the machine's own size (a pixel each, white lit and black dark). Empty when a PNG
+// cannot be made.
+std::string pictureBytes(const Screen& screen, PictureFormat format, bool machineSize);
 
 // A picture of the machine's pixels in a bit each, so that thousands of them are
 // kept from the start of a run to their moments, and compared a word at a time.
@@ -52,13 +51,16 @@ struct ExpectedPicture {
     std::optional<MachinePixels> pixels;
     toolkit::raster::Image screen; // of a PNG of the screen's size
     std::string displayMode;       // "64 x 32" or "128 x 64"; empty for a PNG that names none
-    bool machineSize = false;      // a PNG of the machine's own size
 };
 
 // Nothing, with the problem in one line that names the file, when the file cannot
 // be read or holds no picture as --screen writes it, or as the machine's own size
 // shows it.
 std::optional<ExpectedPicture> readExpectedPicture(const File& file, std::string& problem);
+
+// Whether the file is a PNG of the machine's own size, of either mode: --update keeps
+// that size.
+bool isMachineSizePng(const File& file);
 
 struct Comparison {
     bool matches = true;
@@ -80,13 +82,9 @@ Comparison compareScreen(const Screen& run, const ExpectedPicture& expected, con
 // that shows no pictures: a legend line, then a line per row.
 std::string differenceText(const Screen& run, const ExpectedPicture& expected);
 
-// Both pictures in one, 512 x 280: a screen pixel lit (white) in both stays white,
-// lit only in the expected picture is orange, lit only in the run's is blue, and
-// the rest is black.
-toolkit::raster::Image differencePicture(const Screen& run, const ExpectedPicture& expected);
-
-inline constexpr std::uint32_t LitInBoth = 0xFFFFFF;
-inline constexpr std::uint32_t LitOnlyInExpected = 0xFF8000;
-inline constexpr std::uint32_t LitOnlyInRun = 0x2080FF;
+// Both pictures in one 512 x 280 PNG: a screen pixel lit (white) in both stays white,
+// lit only in the expected picture is orange, lit only in the run's is blue, and the
+// rest is black. Empty when the PNG cannot be made.
+std::string differencePng(const Screen& run, const ExpectedPicture& expected);
 
 } // namespace runner

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "core/machine.h"
 #include "frontends/runner/checkpoints.h"
@@ -46,9 +47,9 @@ bool loadProgram(Machine& machine, const Options& options, Verdict& verdict)
                 verdict.add(StrictStop, line + "; --strict refuses it");
                 return false;
             }
-            verdict.messages->say("warning: " + line + ": the rest is left out");
+            verdict.say("warning: " + line + ": the rest is left out");
         } else if (!error && size == 0) {
-            verdict.messages->say("warning: " + shownName(path) + " is empty: the machine runs over zeros");
+            verdict.say("warning: " + shownName(path) + " is empty: the machine runs over zeros");
         }
     }
     machine.host.speed = options.speed;
@@ -101,12 +102,12 @@ void judgeEnd(const Options& options, const RunResult& result, const Machine& ma
 }
 
 // A line for each kind of instruction that the machine skipped.
-void warnOfSkipped(const lumvexor::Shortfalls& shortfalls, Messages& messages)
+void warnOfSkipped(const lumvexor::Shortfalls& shortfalls, Verdict& verdict)
 {
     for (const ShortfallKind& kind : shortfallKinds()) {
         const lumvexor::SkippedInstructions& skipped = shortfalls.*kind.skipped;
         if (skipped.count > 0) {
-            messages.say("warning: " + std::to_string(skipped.count) + " " +
+            verdict.say("warning: " + std::to_string(skipped.count) + " " +
                          (skipped.count == 1 ? kind.one + std::string(": ") : kind.many + std::string(", the first ")) +
                          skippedText(skipped));
         }
@@ -115,39 +116,36 @@ void warnOfSkipped(const lumvexor::Shortfalls& shortfalls, Messages& messages)
 
 // Each output in place, or gone, and the report last. The expected pictures of
 // --update are put in place only when everything else went well, and never removed.
-void putInPlace(Options& options, Verdict& verdict, bool ran, RunOutcome& outcome, const RunSummary& summary)
+void putInPlace(Options& options, Verdict& verdict, bool ran, Outcome& outcome, const RunSummary& summary)
 {
     const bool keepUpdates = ran && verdict.status == Success;
     std::string problem;
-    for (File* expected : filesOf(options, FileKind::ExpectedPicture)) {
-        if (!expected->output) {
+    for (File& expected : options.files) {
+        if (expected.kind != FileKind::ExpectedPicture || !expected.output) {
             continue;
         }
-        if (!keepUpdates || !expected->written) {
-            discardOutput(*expected);
-        } else if (!commitOutput(*expected, false, problem)) {
+        if (!keepUpdates || !expected.written) {
+            discardOutput(expected);
+        } else if (!commitOutput(expected, false, problem)) {
             verdict.add(Failure, problem);
         } else {
-            outcome.wrote.push_back("wrote " + quotedName(expected->path) + ", " +
-                                    (expected->moment ? takenAt("the picture", expected->moment)
-                                                      : "the picture at the end"));
+            outcome.wrote.push_back("wrote " + quotedName(expected.path) + ", " +
+                                    (expected.moment ? takenAt("the picture", expected.moment) : "the picture at the end"));
         }
     }
-    File* report = nullptr;
     for (File& file : options.files) {
-        if (file.kind == FileKind::Report) {
-            report = file.ready ? &file : nullptr;
-        } else if (file.output && file.kind != FileKind::ExpectedPicture && !commitOutput(file, true, problem)) {
+        if (file.output && file.kind != FileKind::ExpectedPicture && file.kind != FileKind::Report &&
+            !commitOutput(file, true, problem)) {
             verdict.add(Failure, problem);
         }
     }
     for (const std::string& line : outcome.wrote) {
-        verdict.messages->say(line);
+        verdict.say(line);
     }
-    if (options.update && !keepUpdates && !filesOf(options, FileKind::ExpectedPicture).empty()) {
-        verdict.messages->say("--update wrote nothing: the run failed, and the expected pictures stay as they were");
+    if (options.update && !keepUpdates && fileOf(options, FileKind::ExpectedPicture) != nullptr) {
+        verdict.say("--update wrote nothing: the run failed, and the expected pictures stay as they were");
     }
-    if (report != nullptr &&
+    if (File* report = fileOf(options, FileKind::Report); report != nullptr && report->ready &&
         (!writeWholeOutput(*report, reportText(summary), problem) || !commitOutput(*report, true, problem))) {
         verdict.add(Failure, problem);
     }
@@ -155,33 +153,33 @@ void putInPlace(Options& options, Verdict& verdict, bool ran, RunOutcome& outcom
 
 } // namespace
 
-RunOutcome runOnce(Options& options, const Console& console, Messages& messages)
+Outcome runOnce(Options& options, const Console& console, int linesTo)
 {
     const auto started = std::chrono::steady_clock::now();
-    RunOutcome outcome;
-    Verdict verdict{&messages};
+    Outcome outcome;
+    Verdict verdict{linesTo};
     const auto machine = std::make_unique<Machine>();
     Host host;
     host.random.seed(options.seed);
     const HostBinding binding(host);
     Checkpoints checkpoints;
-    RunResult result;
-    bool ran = false;
+    std::optional<RunResult> result; // once the program ran
     // The outcome once the run has gone as far as it goes: its outputs put in place,
     // unless a signal has asked the program to stop.
     const auto finish = [&] {
-        const RunSummary summary{verdict, ran ? &result : nullptr, options.frames.has_value(), *machine, &checkpoints,
-                                 host.toneRequests};
-        outcome.finished = ran && result.end == RunEnd::Interrupted
-                               ? false
-                               : unlessStopped([&] { putInPlace(options, verdict, ran, outcome, summary); });
+        const RunSummary summary{verdict, result ? &*result : nullptr, options.frames.has_value(), *machine,
+                                 &checkpoints, host.toneRequests};
+        outcome.finished = (!result || result->end != RunEnd::Interrupted) &&
+                           unlessStopped([&] { putInPlace(options, verdict, result.has_value(), outcome, summary); });
         if (!outcome.finished) {
             for (File& file : options.files) {
                 discardOutput(file);
             }
         }
         outcome.status = verdict.status;
-        outcome.why = verdict.status == Success && ran ? endDescription(result, options.frames.has_value()) : verdict.why;
+        outcome.why = verdict.status == Success && result ? endDescription(*result, options.frames.has_value())
+                                                          : verdict.why;
+        outcome.lines = verdict.lines;
         for (const Check& check : checkpoints.checks) {
             if (!check.differenceText.empty()) {
                 outcome.differences.push_back(check.differenceText);
@@ -195,8 +193,9 @@ RunOutcome runOnce(Options& options, const Console& console, Messages& messages)
     // step: a long run never ends in a problem that was there at its start.
     bool ready = loadProgram(*machine, options, verdict);
     ready = prepareCheckpoints(checkpoints, options, verdict) && ready;
+    std::string problem;
     for (File& file : options.files) {
-        if (std::string problem; file.output && !prepareOutput(file, problem)) {
+        if (file.output && !prepareOutput(file, problem)) {
             verdict.add(Failure, problem);
             ready = false;
         }
@@ -206,57 +205,45 @@ RunOutcome runOnce(Options& options, const Console& console, Messages& messages)
     }
 
     // The run, with the trace and the tones written as it goes.
-    Timeline timeline(options.holds, momentsOf(checkpoints));
-    const auto trace = std::make_unique<OutputStream>();
-    const auto tones = std::make_unique<OutputStream>();
-    RunPlan plan{options.frames ? 0 : options.steps, options.frames, options.untilHalt, options.strict,
-                 options.timeoutSeconds, options.holds, &timeline, &checkpoints, nullptr};
-    std::string problem;
-    for (const auto& [kind, stream] : {std::pair{FileKind::Trace, trace.get()}, std::pair{FileKind::Tones, tones.get()}}) {
-        if (File* file = fileOf(options, kind); file != nullptr && !openOutput(*file, *stream, problem)) {
+    OutputStream trace;
+    OutputStream tones;
+    const auto open = [&](FileKind kind, OutputStream& stream) -> OutputStream* {
+        File* file = fileOf(options, kind);
+        if (file != nullptr && !openOutput(*file, stream, problem)) {
             verdict.add(Failure, problem);
-        } else if (file != nullptr) {
-            (kind == FileKind::Trace ? plan.trace : host.tones) = stream;
         }
-    }
-    host.messages = &messages; // the program's own message boxes, as they come
-    result = runMachine(*machine, host, plan);
-    ran = true;
+        return file != nullptr && stream.descriptor >= 0 ? &stream : nullptr;
+    };
+    OutputStream* traceStream = open(FileKind::Trace, trace);
+    host.tones = open(FileKind::Tones, tones);
+    host.messages = &verdict; // the program's own message boxes, as they come
+    result = runMachine(*machine, host, options, checkpoints, traceStream);
     host.messages = nullptr;
-    for (OutputStream* stream : {trace.get(), tones.get()}) {
+    for (OutputStream* stream : {&trace, &tones}) {
         if (!closeOutput(*stream, problem)) {
             verdict.add(Failure, problem);
         }
     }
-    if (result.end == RunEnd::Interrupted) {
+    if (result->end == RunEnd::Interrupted) {
         return finish();
     }
     if (options.benchmark) {
-        const double rate = result.seconds > 0.0 ? static_cast<double>(result.steps) / result.seconds : 0.0;
+        const double rate = result->seconds > 0.0 ? static_cast<double>(result->steps) / result->seconds : 0.0;
         char line[128];
         const int length = std::snprintf(line, sizeof line, "%llu steps in %.6f s: %.0f steps/s\n",
-                                         static_cast<unsigned long long>(result.steps), result.seconds, rate);
+                                         static_cast<unsigned long long>(result->steps), result->seconds, rate);
         if (!writeAll(console.out, {line, static_cast<std::size_t>(length)})) {
             verdict.add(Failure, "cannot write standard output: " + systemReason(errno));
         }
     }
 
     // What is due at the end.
-    judgeEnd(options, result, *machine, verdict);
-    timeline.takeDue(Timeline::Lane::End, Never,
-                     [&](const Timeline::Entry& entry) { takeCheck(checkpoints, entry.index, *machine, result.steps); });
-    for (const auto& [kind, bytes] : {std::pair{FileKind::Memory, memoryBytes(*machine)},
-                                      std::pair{FileKind::State, stateLine(*machine, result.steps)}}) {
-        if (File* file = fileOf(options, kind); file != nullptr && !writeWholeOutput(*file, bytes, problem)) {
-            verdict.add(Failure, problem);
-        }
-    }
-    sayUnreached(checkpoints, timeline.checksNotTaken(),
-                 "after step " + std::to_string(result.steps) +
-                     (options.frames ? " (in slice " + std::to_string(result.frames) + ")" : ""));
-    writeDifference(checkpoints, fileOf(options, FileKind::Diff));
-    if (result.end != RunEnd::StrictStop) {
-        warnOfSkipped(machine->state.shortfalls, messages);
+    judgeEnd(options, *result, *machine, verdict);
+    finishCheckpoints(checkpoints, options, *machine, result->steps,
+                      "after step " + std::to_string(result->steps) +
+                          (options.frames ? " (in slice " + std::to_string(result->frames) + ")" : ""));
+    if (result->end != RunEnd::StrictStop) {
+        warnOfSkipped(machine->state.shortfalls, verdict);
     }
     return finish();
 }

@@ -38,9 +38,7 @@ constexpr std::array<StatusRow, 7> Statuses = {{
 
 std::size_t rankOf(ExitStatus status)
 {
-    return static_cast<std::size_t>(
-        std::find_if(Statuses.begin(), Statuses.end(), [status](const StatusRow& row) { return row.status == status; }) -
-        Statuses.begin());
+    return static_cast<std::size_t>(std::ranges::find(Statuses, status, &StatusRow::status) - Statuses.begin());
 }
 
 } // namespace
@@ -50,9 +48,9 @@ std::span<const StatusRow> statusTable()
     return Statuses;
 }
 
-bool graver(ExitStatus a, ExitStatus b)
+ExitStatus graver(ExitStatus a, ExitStatus b)
 {
-    return rankOf(a) < rankOf(b);
+    return rankOf(a) < rankOf(b) ? a : b;
 }
 
 bool writeAll(int descriptor, std::string_view bytes)
@@ -63,9 +61,7 @@ bool writeAll(int descriptor, std::string_view bytes)
             continue;
         }
         if (written <= 0) {
-            if (written == 0) {
-                errno = EIO;
-            }
+            errno = written == 0 ? EIO : errno;
             return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -73,20 +69,23 @@ bool writeAll(int descriptor, std::string_view bytes)
     return true;
 }
 
-void Messages::say(const std::string& line)
+void say(int descriptor, const std::string& line)
+{
+    writeAll(descriptor, "lumvexor-headless: " + line + "\n");
+}
+
+void Verdict::say(const std::string& line)
 {
     lines.push_back(line);
     if (descriptor >= 0) {
-        writeAll(descriptor, std::string(Leader) + line + "\n");
+        runner::say(descriptor, line);
     }
 }
 
 void Verdict::add(ExitStatus problem, const std::string& line)
 {
-    if (messages != nullptr) {
-        messages->say(line);
-    }
-    if (graver(problem, status)) {
+    say(line);
+    if (graver(problem, status) != status) {
         status = problem;
         why = line;
     }

@@ -31,35 +31,28 @@ struct StatusRow {
 // Gravest first; Success last.
 std::span<const StatusRow> statusTable();
 
-// Whether `a` is graver than `b`, by the order of the table.
-bool graver(ExitStatus a, ExitStatus b);
+// The graver of two statuses, by the order of the table.
+ExitStatus graver(ExitStatus a, ExitStatus b);
 
-// Where the lines of one run go: printed on a descriptor as they come (a run of its
-// own), or only kept (a test of a suite, whose lines go to its results).
-struct Messages {
+// The lines of one run and the status they come to. Each line is printed on
+// `descriptor`, after the leader, as it comes (a run of its own), or only kept (a
+// test of a suite, whose lines go to its results).
+struct Verdict {
     int descriptor = -1; // -1: kept only
-    std::vector<std::string> lines;
+    std::vector<std::string> lines = {};
+    ExitStatus status = Success;
+    std::string why = {}; // the first line of the gravest status
 
-    // One line, without the leader.
     void say(const std::string& line);
+    // Says the line; the status becomes `problem` where that is graver.
+    void add(ExitStatus problem, const std::string& line);
 };
 
-// The line's leader on standard error.
-inline constexpr std::string_view Leader = "lumvexor-headless: ";
+// One line on a descriptor, led by "lumvexor-headless: ".
+void say(int descriptor, const std::string& line);
 
 // Writes the whole of `bytes` to a descriptor, through interruptions; false with
 // errno set when it cannot.
 bool writeAll(int descriptor, std::string_view bytes);
-
-struct Verdict {
-    explicit Verdict(Messages* lines) : messages(lines) {}
-
-    Messages* messages;
-    ExitStatus status = Success;
-    std::string why; // the line that gave the status, without the leader
-
-    // Says the line; the status becomes `problem` where that is graver.
-    void add(ExitStatus problem, const std::string& line);
-};
 
 } // namespace runner

@@ -13,13 +13,6 @@ namespace {
 // Far larger than any list of tests.
 constexpr std::size_t MaxSuiteFileSize = 16 << 20;
 
-constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
 // Well-formed UTF-8 without a control character: what the console, TAP and JUnit
 // (XML 1.0, which holds none but tab, line feed and carriage return) all show the
 // same, on one line.
@@ -64,7 +57,7 @@ std::vector<SuiteLine> splitSuiteLines(std::string_view text, std::string& probl
         if (c == '\n') {
             endLine();
             ++number;
-        } else if (isBlank(c)) {
+        } else if (c == ' ' || c == '\t' || c == '\r') {
             endWord();
         } else if (c == '#' && !inWord) {
             while (k + 1 < text.size() && text[k + 1] != '\n') {
@@ -111,10 +104,8 @@ SuiteFile readSuite(const std::string& path)
         suite.status = Failure;
         return suite;
     }
-    std::string_view rest = text;
-    if (rest.starts_with(ByteOrderMark)) {
-        rest.remove_prefix(ByteOrderMark.size());
-    }
+    // A UTF-8 byte-order mark at the start is no part of the first test.
+    const std::string_view rest = std::string_view(text).substr(text.starts_with("\xEF\xBB\xBF") ? 3 : 0);
     std::string problem;
     const std::vector<SuiteLine> lines = splitSuiteLines(rest, problem);
     const std::string folder = std::filesystem::path(path).parent_path().string();
@@ -132,7 +123,6 @@ SuiteFile readSuite(const std::string& path)
     if (!problem.empty()) {
         return refuse(shownName(path) + ": " + problem);
     }
-    const CommandLineSource source{InSuiteFile, {folder}};
     std::unordered_map<std::string, int> named;
     for (const SuiteLine& line : lines) {
         const std::string where = shownName(path) + ":" + std::to_string(line.number) + ": ";
@@ -148,11 +138,11 @@ SuiteFile readSuite(const std::string& path)
             return refuse(where + "test '" + name + "' is named twice, first on line " + std::to_string(earlier->second));
         }
         std::string why;
-        auto options = parseCommandLine(std::span(line.words).subspan(1), source, why);
+        auto options = parseCommandLine(std::span(line.words).subspan(1), InSuiteFile, folder, why);
         if (!options) {
             return refuse(where + "test '" + name + "': " + why);
         }
-        suite.tests.push_back({name, line.number, std::move(*options)});
+        suite.tests.push_back({name, std::move(*options)});
     }
     if (suite.tests.empty()) {
         return refuse(shownName(path) + " lists no test: a line holds a test's name, then its options and ROM image");

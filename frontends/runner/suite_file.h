@@ -19,7 +19,6 @@ namespace runner {
 // A test: a run of its own when it has no name.
 struct Test {
     std::string name;
-    int line = 0; // where its line begins in the suite file
     Options options;
 };
 

@@ -9,14 +9,14 @@ namespace runner {
 
 namespace {
 
-bool passed(const TestResult& result)
+bool passed(const Outcome& result)
 {
-    return result.outcome.finished && result.outcome.status == Success;
+    return result.finished && result.status == Success;
 }
 
-bool isError(const TestResult& result)
+bool isError(const Outcome& result)
 {
-    return !result.outcome.finished || result.outcome.status == Failure || result.outcome.status == UsageError;
+    return !result.finished || result.status == Failure || result.status == UsageError;
 }
 
 std::string secondsText(double seconds)
@@ -42,26 +42,21 @@ std::string xmlEscaped(const std::string& text, bool attribute = false)
         const char c = text[k];
         const std::size_t length = utf8Length(text, k);
         const bool control = length == 1 && static_cast<unsigned char>(c) < 0x20;
+        const std::string_view entity = c == '&'               ? "&amp;"
+                                      : c == '<'               ? "&lt;"
+                                      : c == '>'               ? "&gt;"
+                                      : c == '"'               ? "&quot;"
+                                      : c == '\''              ? "&apos;"
+                                      : c == '\r'              ? "&#13;"
+                                      : attribute && c == '\n' ? "&#10;"
+                                      : attribute && c == '\t' ? "&#9;"
+                                                               : "";
         if (length == 0 || (control && c != '\n' && c != '\t' && c != '\r')) {
             escaped += "\xEF\xBF\xBD";
-            k += length == 0 ? 1 : length;
-            continue;
+        } else {
+            escaped += entity.empty() ? std::string_view(text).substr(k, length) : entity;
         }
-        switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '\'': escaped += "&apos;"; break;
-        case '\r': escaped += "&#13;"; break;
-        default:
-            if (control && attribute) {
-                escaped += c == '\n' ? "&#10;" : "&#9;";
-            } else {
-                escaped.append(text, k, length);
-            }
-        }
-        k += length;
+        k += std::max<std::size_t>(length, 1);
     }
     return escaped;
 }
@@ -71,37 +66,13 @@ std::string yamlQuoted(const std::string& text)
 {
     std::string quoted = "\"";
     for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned char>(c));
-            quoted += code;
-        } else {
-            quoted += c;
+        char code[8] = {c, '\0'};
+        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) {
+            std::snprintf(code, sizeof code, c == '"' || c == '\\' ? "\\%c" : "\\x%02X", static_cast<unsigned char>(c));
         }
+        quoted += code;
     }
     return quoted + "\"";
-}
-
-// A TAP description: # would begin a directive.
-std::string tapDescription(const std::string& name)
-{
-    std::string text;
-    for (const char c : name) {
-        text += c == '#' ? std::string("\\#") : std::string(1, c);
-    }
-    return text;
-}
-
-std::string timestampOf(std::time_t time)
-{
-    char timestamp[32];
-    std::tm local{};
-    ::localtime_r(&time, &local);
-    std::strftime(timestamp, sizeof timestamp, "%Y-%m-%dT%H:%M:%S", &local);
-    return timestamp;
 }
 
 // The document around its test cases; the schema gives <testsuites> no attributes,
@@ -109,13 +80,17 @@ std::string timestampOf(std::time_t time)
 std::string junitDocument(const std::string& cases, std::size_t tests, long failures, long errors,
                           const SuiteFacts& facts, const std::string& out, const std::string& err)
 {
+    char timestamp[32];
+    std::tm local{};
+    ::localtime_r(&facts.started, &local);
+    std::strftime(timestamp, sizeof timestamp, "%Y-%m-%dT%H:%M:%S", &local);
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n  <testsuite name=\"" +
-           xmlEscaped(facts.name, true) + "\" package=\"lumvexor-headless\" id=\"0\" timestamp=\"" +
-           timestampOf(facts.started) + "\" hostname=\"" + xmlEscaped(facts.hostname, true) + "\" tests=\"" +
-           std::to_string(tests) + "\" failures=\"" + std::to_string(failures) + "\" errors=\"" +
-           std::to_string(errors) + "\" skipped=\"0\" time=\"" + secondsText(facts.seconds) +
-           "\">\n    <properties/>\n" + cases + "    <system-out>" + xmlEscaped(out) + "</system-out>\n" +
-           "    <system-err>" + xmlEscaped(err) + "</system-err>\n  </testsuite>\n</testsuites>\n";
+           xmlEscaped(facts.name, true) + "\" package=\"lumvexor-headless\" id=\"0\" timestamp=\"" + timestamp +
+           "\" hostname=\"" + xmlEscaped(facts.hostname, true) + "\" tests=\"" + std::to_string(tests) +
+           "\" failures=\"" + std::to_string(failures) + "\" errors=\"" + std::to_string(errors) +
+           "\" skipped=\"0\" time=\"" + secondsText(facts.seconds) + "\">\n    <properties/>\n" + cases +
+           "    <system-out>" + xmlEscaped(out) + "</system-out>\n    <system-err>" + xmlEscaped(err) +
+           "</system-err>\n  </testsuite>\n</testsuites>\n";
 }
 
 // A <testcase> with its <failure> or <error>, if any.
@@ -133,23 +108,22 @@ std::string junitCase(const std::string& name, const SuiteFacts& facts, double s
 
 } // namespace
 
-std::string resultLines(const TestResult& result)
+std::string resultLines(const Outcome& result)
 {
-    const RunOutcome& outcome = result.outcome;
-    std::string text = (passed(result) ? "PASS " : "FAIL ") + result.name + " (" + secondsText(outcome.seconds) + " s)";
-    text += passed(result) ? "\n" : ", status " + std::to_string(outcome.status) + ": " + outcome.why + "\n";
-    for (const std::string& wrote : outcome.wrote) {
+    std::string text = (passed(result) ? "PASS " : "FAIL ") + result.name + " (" + secondsText(result.seconds) + " s)";
+    text += passed(result) ? "\n" : ", status " + std::to_string(result.status) + ": " + result.why + "\n";
+    for (const std::string& wrote : result.wrote) {
         text += "  " + wrote + "\n";
     }
     return text;
 }
 
-std::string countLine(const std::vector<TestResult>& results, const SuiteFacts& facts)
+std::string countLine(const std::vector<Outcome>& results, const SuiteFacts& facts)
 {
     const auto count = std::count_if(results.begin(), results.end(), passed);
     std::vector<std::string> stopped;
-    for (const TestResult& result : results) {
-        if (!result.outcome.finished) {
+    for (const Outcome& result : results) {
+        if (!result.finished) {
             stopped.push_back("'" + result.name + "'");
         }
     }
@@ -165,35 +139,30 @@ std::string countLine(const std::vector<TestResult>& results, const SuiteFacts& 
     return line;
 }
 
-std::string junitText(const std::vector<TestResult>& results, const SuiteFacts& facts)
+std::string junitText(const std::vector<Outcome>& results, const SuiteFacts& facts)
 {
-    const auto errors = std::count_if(results.begin(), results.end(), isError);
-    const auto passes = std::count_if(results.begin(), results.end(), passed);
     std::string cases;
     std::string out;
     std::string err;
-    for (const TestResult& result : results) {
-        const RunOutcome& outcome = result.outcome;
-        out += result.outcome.finished ? resultLines(result) : "";
-        for (const std::string& line : result.lines) {
-            err += result.name + ": " + line + "\n";
-        }
+    for (const Outcome& result : results) {
+        out += result.finished ? resultLines(result) : "";
         std::string body;
         for (const std::string& line : result.lines) {
+            err += result.name + ": " + line + "\n";
             body += line + "\n";
         }
-        for (const std::string& difference : outcome.differences) {
+        for (const std::string& difference : result.differences) {
             body += "\n" + difference;
         }
-        if (!outcome.finished) {
-            cases += junitCase(result.name, facts, outcome.seconds, "error", stoppedLine(facts), facts.stoppedBy, body);
-        } else {
-            cases += junitCase(result.name, facts, outcome.seconds,
-                               passed(result) ? nullptr : isError(result) ? "error" : "failure", outcome.why,
-                               "status " + std::to_string(outcome.status), body);
-        }
+        const char* element = passed(result) ? nullptr : isError(result) ? "error" : "failure";
+        cases += result.finished ? junitCase(result.name, facts, result.seconds, element, result.why,
+                                             "status " + std::to_string(result.status), body)
+                                 : junitCase(result.name, facts, result.seconds, "error", stoppedLine(facts),
+                                             facts.stoppedBy, body);
     }
     out += countLine(results, facts) + "\n";
+    const auto errors = std::count_if(results.begin(), results.end(), isError);
+    const auto passes = std::count_if(results.begin(), results.end(), passed);
     return junitDocument(cases, results.size(), static_cast<long>(results.size()) - passes - errors, errors, facts,
                          out, err);
 }
@@ -210,32 +179,32 @@ std::string tapHead(std::size_t tests)
     return "TAP version 13\n1.." + std::to_string(tests) + "\n";
 }
 
-std::string tapTest(const TestResult& result, std::size_t number, const SuiteFacts& facts)
+std::string tapTest(const Outcome& result, std::size_t number, const SuiteFacts& facts)
 {
-    const RunOutcome& outcome = result.outcome;
-    std::string text =
-        (passed(result) ? "ok " : "not ok ") + std::to_string(number) + " - " + tapDescription(result.name) + "\n";
+    std::string text = (passed(result) ? "ok " : "not ok ") + std::to_string(number) + " - ";
+    for (const char c : result.name) {
+        text += c == '#' ? std::string("\\#") : std::string(1, c); // # would begin a directive
+    }
+    text += "\n";
     if (passed(result)) {
-        for (const std::string& wrote : outcome.wrote) {
+        for (const std::string& wrote : result.wrote) {
             text += "# " + wrote + "\n";
         }
         return text;
     }
     text += "  ---\n";
-    if (!outcome.finished) {
+    if (!result.finished) {
         return text + "  message: " + yamlQuoted(stoppedLine(facts)) + "\n  ...\n";
     }
-    text += "  status: " + std::to_string(outcome.status) + "\n  message: " + yamlQuoted(outcome.why) + "\n";
-    if (!result.lines.empty()) {
-        text += "  lines:\n";
-        for (const std::string& line : result.lines) {
-            text += "    - " + yamlQuoted(line) + "\n";
-        }
+    text += "  status: " + std::to_string(result.status) + "\n  message: " + yamlQuoted(result.why) + "\n";
+    text += result.lines.empty() ? "" : "  lines:\n";
+    for (const std::string& line : result.lines) {
+        text += "    - " + yamlQuoted(line) + "\n";
     }
     return text + "  ...\n";
 }
 
-std::string tapTail(const std::vector<TestResult>& results, const SuiteFacts& facts)
+std::string tapTail(const std::vector<Outcome>& results, const SuiteFacts& facts)
 {
     return "# " + countLine(results, facts) + "\n";
 }

@@ -39,6 +39,18 @@ char* writeDecimal(char* out, Integer value)
     return std::to_chars(out, out + 24, value).ptr;
 }
 
+char* writeDelayTimer(char* out, double delayTimer, DelayTimerText& cache)
+{
+    const auto bits = std::bit_cast<std::uint64_t>(delayTimer);
+    if (!cache.known || cache.bits != bits) {
+        cache.length = std::snprintf(cache.text, sizeof cache.text, "%.17g", delayTimer);
+        cache.bits = bits;
+        cache.known = true;
+    }
+    std::memcpy(out, cache.text, static_cast<std::size_t>(cache.length));
+    return out + cache.length;
+}
+
 } // namespace
 
 char* writeTraceState(char* out, std::uint64_t number, const lumvexor::MachineState& state,
@@ -61,18 +73,6 @@ char* writeTraceState(char* out, std::uint64_t number, const lumvexor::MachineSt
     out = writeDelayTimer(out, state.delayTimer, delayText);
     *out++ = ' ';
     return writeDecimal(out, state.soundTimer);
-}
-
-char* writeDelayTimer(char* out, double delayTimer, DelayTimerText& cache)
-{
-    const auto bits = std::bit_cast<std::uint64_t>(delayTimer);
-    if (!cache.known || cache.bits != bits) {
-        cache.length = std::snprintf(cache.text, sizeof cache.text, "%.17g", delayTimer);
-        cache.bits = bits;
-        cache.known = true;
-    }
-    std::memcpy(out, cache.text, static_cast<std::size_t>(cache.length));
-    return out + cache.length;
 }
 
 std::string delayTimerText(double delayTimer)
@@ -112,10 +112,9 @@ std::string instructionText(std::uint16_t instruction)
 
 std::string hexBytes(const std::vector<std::uint8_t>& bytes)
 {
-    std::string text;
-    for (const std::uint8_t byte : bytes) {
-        text += HexDigits[byte >> 4];
-        text += HexDigits[byte & 0xF];
+    std::string text(2 * bytes.size(), '0');
+    for (std::size_t k = 0; k < bytes.size(); ++k) {
+        writeHexByte(text.data() + 2 * k, bytes[k]);
     }
     return text;
 }

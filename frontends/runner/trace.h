@@ -30,7 +30,6 @@ char* writeTraceState(char* out, std::uint64_t number, const lumvexor::MachineSt
 
 // The delay timer as the trace and --state write it, the same text for the same
 // value, from which it reads back exactly.
-char* writeDelayTimer(char* out, double delayTimer, DelayTimerText& cache);
 std::string delayTimerText(double delayTimer);
 
 // " R<rr>": the random byte a CXNN drew.
