@@ -1,11 +1,14 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace lumvexor {
 
 inline constexpr std::uint8_t NoKeypadKey = 255;
+// The keypad's keys: 0 to F, and 16.
+inline constexpr std::size_t KeypadKeyCount = 17;
 
 struct KeyBinding {
     std::uint8_t key; // keypad key 0 .. 16

@@ -15,9 +15,9 @@
 // a configuration of their own (ALSOFT_CONF), which is then taken whole.
 //
 // The output rests while nothing sounds: a second or two after the last tone, the
-// device is paused (unless it writes a file), so neither OpenAL Soft's mixer nor the sound server works on
-// silence (with periods this short, each would wake 172 times a second for it). A
-// tone request wakes it at once: the source starts before the output does, so the
+// device is paused (unless it writes a file), so neither OpenAL Soft's mixer nor the
+// sound server works on silence (with periods this short, each would wake 172 times a
+// second for it). A tone request wakes it at once: the source starts before the output does, so the
 // output's first period already holds the tone, and a resumed output starts with an
 // empty buffer, so that tone is if anything earlier than one in a running output.
 //

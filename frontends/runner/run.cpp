@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/execution.h"
+#include "core/keypad.h"
 #include "core/timers.h"
 #include "frontends/runner/checkpoints.h"
 #include "frontends/runner/files.h"
@@ -77,7 +78,7 @@ struct Stepping {
     Lane steps = {};
     Lane slices = {};
     std::vector<HoldState> holds = {};
-    std::array<std::uint32_t, 17> downCount = {}; // holds that press each key now: down while any does
+    std::array<std::uint32_t, lumvexor::KeypadKeyCount> downCount = {}; // holds that press each key now: down while any does
     std::size_t holdsToRelease = 0;
     std::uint64_t nextDue = Never; // the step of the next entry in steps
     std::uint64_t nextLook = StepsBetweenLooks;

@@ -60,7 +60,7 @@ int main()
     // The machine's keys: the browser's own use of them gives way, and each keypad key
     // is on the page's keypad at the place of its first keyboard key (D at Y's; Z is
     // its second).
-    std::array<bool, 17> onKeypad{};
+    std::array<bool, lumvexor::KeypadKeyCount> onKeypad{};
     for (const lumvexor::KeyBinding& binding : lumvexor::KeypadMap) {
         lumvexor_page_claimKey(binding.scanCode);
         if (binding.key < onKeypad.size() && !std::exchange(onKeypad[binding.key], true)) {
